@@ -1,0 +1,69 @@
+#include "console.h"
+
+namespace {
+
+uint16_t TextLength(const char* text) {
+  uint16_t length = 0;
+  while (text[length] != '\0') ++length;
+  return length;
+}
+
+// The report goes to the other console stream, so that it stays visible when
+// the failing one is a redirected file. Its own failure is not reported.
+[[noreturn]] void FailOutput(uint8_t handle, uint16_t code) {
+  uint8_t exit_code = (code == 0 || code > 0xFF) ? 0xFF : uint8_t(code);
+  uint8_t report_handle = handle == kStdErr ? kStdOut : kStdErr;
+  char line[48];
+  uint16_t n = 0;
+  const char* head = "Write error ";
+  while (*head) line[n++] = *head++;
+  char digits[3];
+  uint8_t count = 0;
+  uint8_t value = exit_code;
+  do {
+    digits[count++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) line[n++] = digits[--count];
+  const char* tail = handle == kStdErr ? " on standard error\r\n"
+                                       : " on standard output\r\n";
+  while (*tail) line[n++] = *tail++;
+  uint16_t ignored;
+  DosWrite(report_handle, line, n, &ignored);
+  ExitProgram(exit_code);
+}
+
+}  // namespace
+
+void WriteChars(uint8_t handle, const char* text, uint16_t length) {
+  if (length == 0) return;
+  uint16_t written = 0;
+  uint16_t error = DosWrite(handle, text, length, &written);
+  if (error != 0) FailOutput(handle, error);
+  if (written != length) FailOutput(handle, kErrorShortWrite);
+}
+
+void WriteTextTo(uint8_t handle, const char* text) {
+  WriteChars(handle, text, TextLength(text));
+}
+
+void WriteLineEndTo(uint8_t handle) { WriteChars(handle, "\r\n", 2); }
+
+void WriteDecimalTo(uint8_t handle, uint32_t value) {
+  char digits[10];
+  uint16_t count = 0;
+  do {
+    digits[sizeof digits - 1 - count] = char('0' + value % 10);
+    value /= 10;
+    ++count;
+  } while (value != 0);
+  WriteChars(handle, digits + sizeof digits - count, count);
+}
+
+void WriteText(const char* text) { WriteTextTo(kStdOut, text); }
+void WriteLineEnd() { WriteLineEndTo(kStdOut); }
+void WriteLine(const char* text) {
+  WriteText(text);
+  WriteLineEnd();
+}
+void WriteDecimal(uint32_t value) { WriteDecimalTo(kStdOut, value); }

@@ -1,0 +1,25 @@
+// Console text for all programs: plain lines ended by CR LF, written through
+// DOS handles 1 and 2. A write that fails, or that DOS completes short (a full
+// disk), ends the program at once with a one-line report and the error number
+// as exit code.
+#pragma once
+
+#include <stdint.h>
+
+#include "machine.h"
+
+// Exit code and reported number of a write that DOS completed short; it is
+// the DOS error code for a full disk. A failed call reports the DOS error
+// code it returned.
+constexpr uint8_t kErrorShortWrite = 0x27;
+
+void WriteChars(uint8_t handle, const char* text, uint16_t length);
+void WriteTextTo(uint8_t handle, const char* text);  // NUL-terminated
+void WriteLineEndTo(uint8_t handle);
+void WriteDecimalTo(uint8_t handle, uint32_t value);
+
+// Standard output, the stream every program writes its lines to.
+void WriteText(const char* text);
+void WriteLineEnd();
+void WriteLine(const char* text);  // the text, then CR LF
+void WriteDecimal(uint32_t value);

@@ -1,0 +1,52 @@
+// The register set that travels through a software interrupt or a far call
+// to the XMS driver. The layout is fixed: the DOS call gates address the
+// fields by byte offset.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct RegisterPack {
+  // The 8- and 16-bit views overlay the low bytes of their 32-bit register,
+  // little-endian, so storing AH or AX changes only those bytes of EAX.
+  union { uint32_t EAX; uint16_t AX; struct { uint8_t AL, AH; }; };
+  union { uint32_t EBX; uint16_t BX; struct { uint8_t BL, BH; }; };
+  union { uint32_t ECX; uint16_t CX; struct { uint8_t CL, CH; }; };
+  union { uint32_t EDX; uint16_t DX; struct { uint8_t DL, DH; }; };
+  uint32_t EBP;
+  uint32_t ESI;
+  uint32_t EDI;
+  uint32_t EFLAGS;
+  uint16_t DS;
+  uint16_t ES;
+};
+
+static_assert(sizeof(RegisterPack) == 36, "the gates rely on a 36-byte pack");
+static_assert(offsetof(RegisterPack, EBP) == 16, "pack layout");
+static_assert(offsetof(RegisterPack, EFLAGS) == 28, "pack layout");
+static_assert(offsetof(RegisterPack, DS) == 32, "pack layout");
+static_assert(offsetof(RegisterPack, ES) == 34, "pack layout");
+
+// Byte offsets of the fields, for the assembly gates.
+#define PACK_EAX 0
+#define PACK_EBX 4
+#define PACK_ECX 8
+#define PACK_EDX 12
+#define PACK_EBP 16
+#define PACK_ESI 20
+#define PACK_EDI 24
+#define PACK_EFLAGS 28
+#define PACK_DS 32
+#define PACK_ES 34
+
+// A real-mode far address: offset first, then segment, as it lies in memory.
+struct FarAddress {
+  uint16_t offset;
+  uint16_t segment;
+};
+
+// FLAGS bits the gates and the simulated machine care about.
+constexpr uint32_t kFlagCarry = 0x0001;
+constexpr uint32_t kFlagZero = 0x0040;
+constexpr uint32_t kFlagInterrupt = 0x0200;
+constexpr uint32_t kFlagDirection = 0x0400;

@@ -1,0 +1,105 @@
+// Machine services for the host build: each one acts on the active
+// simulated PC.
+#include <cstring>
+
+#include "host.h"
+#include "machine.h"
+#include "xms_host.h"
+
+namespace sim {
+
+namespace {
+
+Pc* active_pc = nullptr;
+
+// ExitProgram unwinds the program logic back to RunProgram.
+struct ProgramExit {
+  uint8_t code;
+};
+
+}  // namespace
+
+Pc& ActivePc() {
+  if (active_pc == nullptr) RaiseFault("machine service used outside a run");
+  return *active_pc;
+}
+
+RunResult RunProgram(Pc& pc, ProgramEntry entry) {
+  RunResult result;
+  Pc* previous = active_pc;
+  active_pc = &pc;
+  ResetLibraryGlobals();
+  try {
+    entry();
+    result.exit_code = 0;  // returning from main ends with exit code 0
+  } catch (const ProgramExit& exit) {
+    result.exit_code = exit.code;
+  } catch (const Fault& fault) {
+    result.fault = fault.what();
+  }
+  result.interrupts_on_at_exit = pc.interrupts_enabled;
+  active_pc = previous;
+  return result;
+}
+
+}  // namespace sim
+
+using sim::ActivePc;
+
+uint8_t PortIn(uint16_t port) { return sim::ReadPort(ActivePc(), port); }
+
+void PortOut(uint16_t port, uint8_t value) {
+  sim::WritePort(ActivePc(), port, value);
+}
+
+void InterruptsOff() { sim::SetInterruptFlag(ActivePc(), false); }
+void InterruptsOn() { sim::SetInterruptFlag(ActivePc(), true); }
+void HaltUntilInterrupt() { sim::Halt(ActivePc()); }
+
+uint32_t ReadTickCount() {
+  sim::Pc& pc = ActivePc();
+  sim::AdvanceTime(pc, pc.costs.tick_read_ns);
+  return sim::TickCount(pc);
+}
+
+void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
+                uint16_t count) {
+  sim::Pc& pc = ActivePc();
+  for (uint16_t i = 0; i < count; ++i) {
+    // The offset wraps inside the segment, as a 16-bit index register does.
+    buffer[i] = sim::ReadByte(pc, segment, uint16_t(offset + i));
+  }
+  sim::AdvanceTime(pc, pc.costs.memory_byte_ns * count);
+}
+
+uint16_t GetFlags() {
+  // Bit 1 always reads as 1; on a 386 in real mode bits 12..15 read as 0.
+  return uint16_t(0x0002 | (ActivePc().interrupts_enabled ? kFlagInterrupt : 0));
+}
+
+void CallInterrupt(uint8_t number, RegisterPack& pack) {
+  sim::SoftwareInterrupt(ActivePc(), number, pack);
+}
+
+void CallXmsEntry(RegisterPack& pack) {
+  sim::FarCall(ActivePc(), XmsEntry, pack);
+}
+
+XmsAnswer XmsDirectCall(uint8_t function) {
+  sim::Pc& pc = ActivePc();
+  RegisterPack pack;
+  std::memset(&pack, 0, sizeof pack);
+  pack.AH = function;
+  pack.EFLAGS = GetFlags();
+  sim::FarCall(pc, XmsEntry, pack);
+  return XmsAnswer{pack.AX, pack.BL};
+}
+
+uint16_t DosWrite(uint8_t handle, const char* data, uint16_t length,
+                  uint16_t* written) {
+  return sim::ConsoleWriteBytes(ActivePc(), handle, data, length, written);
+}
+
+const uint8_t* CommandTail() { return sim::CommandTailBytes(ActivePc()); }
+
+void ExitProgram(uint8_t code) { throw sim::ProgramExit{code}; }

@@ -1,0 +1,185 @@
+#include "pc.h"
+
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+constexpr uint16_t kPortKbcData = 0x60;
+constexpr uint16_t kPortKbcStatus = 0x64;
+constexpr uint16_t kPort92 = 0x92;
+constexpr uint8_t kPort92A20 = 0x02;
+constexpr uint8_t kPort92Reset = 0x01;
+constexpr uint8_t kKbcOutA20 = 0x02;
+
+uint8_t Port92Read(const Port92& port) {
+  return port.mode == Port92Mode::Absent ? 0xFF : port.value;
+}
+
+void Port92Write(Pc& pc, uint8_t value) {
+  if (pc.port92.mode != Port92Mode::Present) return;
+  pc.port92.value = value;
+  // The fast reset pulses the processor's reset line whenever bit 0 is
+  // written as 1.
+  if (value & kPort92Reset) RequestReset(pc, "port 92h bit 0");
+}
+
+void ServeTimerInterrupt(Pc& pc) {
+  pc.clock.irq0_pending = false;
+  ++pc.clock.interrupts_served;
+  uint32_t ticks = TickCount(pc) + 1;
+  if (ticks >= kTicksPerDay) {
+    ticks = 0;
+    pc.memory[kMidnightFlagAddress] = 1;
+  }
+  SetTickCount(pc, ticks);
+}
+
+}  // namespace
+
+void RaiseFault(const std::string& what) { throw Fault(what); }
+
+void ResetPc(Pc& pc) {
+  pc = Pc{};
+  // Interrupt vectors 00h..FFh: BIOS handlers in segment F000h at distinct
+  // offsets, as a real BIOS leaves them.
+  for (uint32_t vector = 0; vector < 256; ++vector) {
+    uint16_t offset = uint16_t(0xE000 + vector * 0x10);
+    pc.memory[vector * 4 + 0] = uint8_t(offset);
+    pc.memory[vector * 4 + 1] = uint8_t(offset >> 8);
+    pc.memory[vector * 4 + 2] = 0x00;
+    pc.memory[vector * 4 + 3] = 0xF0;
+  }
+  // The high memory area holds whatever was there: here a pattern that no
+  // vector table looks like.
+  for (uint32_t i = 0x100000; i < kMemorySize; ++i) {
+    pc.memory[i] = uint8_t(0xA5 ^ (i * 7));
+  }
+  SetCommandTail(pc, "");
+}
+
+bool A20Line(const Pc& pc) {
+  bool by_port92 = pc.port92.mode != Port92Mode::Absent &&
+                   (pc.port92.value & kPort92A20) != 0;
+  bool by_kbc = (pc.kbc.output_port & kKbcOutA20) != 0;
+  return by_port92 || by_kbc;
+}
+
+uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset) {
+  uint32_t linear = uint32_t(segment) * 16 + offset;
+  return A20Line(pc) ? linear : (linear & 0xFFFFF);
+}
+
+uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset) {
+  return pc.memory[PhysicalAddress(pc, segment, offset)];
+}
+
+uint8_t ReadPort(Pc& pc, uint16_t port) {
+  AdvanceTime(pc, pc.costs.port_ns);
+  uint8_t value = 0xFF;  // nothing decodes the port: the bus floats high
+  if (port == kPortKbcData || port == kPortKbcStatus) {
+    value = KbcRead(pc, port);
+  } else if (port == kPort92) {
+    value = Port92Read(pc.port92);
+  }
+  pc.trace.push_back({false, port, value});
+  return value;
+}
+
+void WritePort(Pc& pc, uint16_t port, uint8_t value) {
+  AdvanceTime(pc, pc.costs.port_ns);
+  pc.trace.push_back({true, port, value});
+  if (port == kPortKbcData || port == kPortKbcStatus) {
+    KbcWrite(pc, port, value);
+  } else if (port == kPort92) {
+    Port92Write(pc, value);
+  }
+}
+
+void RequestReset(Pc& pc, const std::string& source) {
+  pc.resets.push_back(source);
+  RaiseFault("processor reset by " + source);
+}
+
+void AdvanceTime(Pc& pc, uint64_t ns) {
+  pc.clock.now_ns += ns;
+  while (pc.clock.now_ns >= pc.clock.next_tick_ns) {
+    pc.clock.next_tick_ns += kTickPeriodNs;
+    pc.clock.irq0_pending = true;
+    if (pc.interrupts_enabled) ServeTimerInterrupt(pc);
+  }
+}
+
+void SetInterruptFlag(Pc& pc, bool enabled) {
+  pc.interrupts_enabled = enabled;
+  AdvanceTime(pc, pc.costs.interrupt_flag_ns);
+  if (enabled && pc.clock.irq0_pending) ServeTimerInterrupt(pc);
+}
+
+void Halt(Pc& pc) {
+  // HLT with interrupts off waits for an interrupt that cannot come.
+  if (!pc.interrupts_enabled) RaiseFault("halt with interrupts off");
+  if (pc.clock.irq0_pending) {
+    ServeTimerInterrupt(pc);
+    return;
+  }
+  AdvanceTime(pc, pc.clock.next_tick_ns - pc.clock.now_ns);
+}
+
+uint32_t TickCount(const Pc& pc) {
+  uint32_t ticks;
+  std::memcpy(&ticks, &pc.memory[kTickCountAddress], 4);
+  return ticks;
+}
+
+void SetTickCount(Pc& pc, uint32_t ticks) {
+  std::memcpy(&pc.memory[kTickCountAddress], &ticks, 4);
+}
+
+void SetRawCommandTail(Pc& pc, uint8_t length_byte, const std::string& bytes) {
+  uint32_t base = uint32_t(pc.psp_segment) * 16 + 0x80;
+  std::memset(&pc.memory[base], 0, 128);
+  pc.memory[base] = length_byte;
+  for (size_t i = 0; i < bytes.size() && i < 127; ++i) {
+    pc.memory[base + 1 + i] = uint8_t(bytes[i]);
+  }
+}
+
+void SetCommandTail(Pc& pc, const std::string& text) {
+  std::string tail = text.substr(0, 126);
+  SetRawCommandTail(pc, uint8_t(tail.size()), tail + "\r");
+}
+
+void SetCommandLine(Pc& pc, const std::vector<std::string>& words) {
+  std::string tail;
+  for (const std::string& word : words) tail += " " + word;
+  SetCommandTail(pc, tail);
+}
+
+const uint8_t* CommandTailBytes(const Pc& pc) {
+  return &pc.memory[uint32_t(pc.psp_segment) * 16 + 0x80];
+}
+
+uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
+                           uint16_t length, uint16_t* written) {
+  constexpr uint16_t kInvalidHandle = 6;
+  AdvanceTime(pc, pc.costs.console_write_ns);
+  ConsoleStream* stream = handle == 1   ? &pc.console.out
+                          : handle == 2 ? &pc.console.err
+                                        : nullptr;
+  if (stream == nullptr) return kInvalidHandle;
+  if (stream->fail_code != 0) return stream->fail_code;
+  uint16_t accepted = length;
+  if (stream->capacity >= 0) {
+    long room = stream->capacity - long(stream->bytes.size());
+    if (room < 0) room = 0;
+    if (room < long(accepted)) accepted = uint16_t(room);
+  }
+  stream->bytes.append(data, accepted);
+  if (accepted > 0) pc.console.writes.push_back({handle, std::string(data, accepted)});
+  *written = accepted;
+  return 0;
+}
+
+}  // namespace sim

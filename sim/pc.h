@@ -1,0 +1,133 @@
+// The simulated PC: memory behind the A20 gate, port 92h, the 8042, the BIOS
+// clock, the interrupt flag, the DOS console and, later, an XMS driver. Each
+// device is a small state record with read and write handlers; the A20 gate
+// and the reset line are explicit wires a test can watch.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kbc.h"
+
+namespace sim {
+
+// 1 MiB plus the high memory area: FFFF:FFFF is physical 10FFEFh.
+constexpr uint32_t kMemorySize = 0x110000;
+constexpr uint32_t kTickCountAddress = 0x46C;  // 0040:006Ch
+constexpr uint32_t kMidnightFlagAddress = 0x470;
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+// The PIT runs at 1193181.67 Hz and the BIOS counts every 65536th cycle.
+constexpr uint64_t kTickPeriodNs = 54925493;
+
+enum class Port92Mode { Present, Absent, ReadOnly };
+
+// System Control Port A. Bit 1 is the alternate A20 gate, bit 0 the fast
+// processor reset.
+struct Port92 {
+  Port92Mode mode = Port92Mode::Present;
+  uint8_t value = 0x00;
+};
+
+struct PortAccess {
+  bool write;
+  uint16_t port;
+  uint8_t value;
+  bool operator==(const PortAccess& other) const {
+    return write == other.write && port == other.port && value == other.value;
+  }
+};
+
+// One DOS output handle. fail_code makes every write fail with that DOS
+// error; capacity limits the bytes the handle takes, after which writes
+// come back short, as on a full disk.
+struct ConsoleStream {
+  std::string bytes;
+  uint16_t fail_code = 0;
+  long capacity = -1;
+};
+
+struct ConsoleWrite {
+  uint8_t handle;
+  std::string bytes;
+};
+
+struct Console {
+  ConsoleStream out;
+  ConsoleStream err;
+  std::vector<ConsoleWrite> writes;  // both streams, in order
+};
+
+// Virtual time. Every operation costs a little; the timer interrupt fires
+// once a tick period and, when interrupts are on, the BIOS handler counts it.
+// With interrupts off one request stays pending, as in the 8259.
+struct Clock {
+  uint64_t now_ns = 0;
+  uint64_t next_tick_ns = kTickPeriodNs;
+  bool irq0_pending = false;
+  uint64_t interrupts_served = 0;
+};
+
+// What each machine operation costs in virtual time.
+struct Costs {
+  uint64_t port_ns = 1000;         // one ISA bus cycle
+  uint64_t memory_byte_ns = 20;
+  uint64_t tick_read_ns = 100;
+  uint64_t console_write_ns = 20000;
+  uint64_t interrupt_flag_ns = 50;
+};
+
+struct Pc {
+  std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+  bool interrupts_enabled = true;
+  Port92 port92;
+  Kbc kbc;
+  Clock clock;
+  Costs costs;
+  Console console;
+  std::vector<PortAccess> trace;
+  // Processor resets requested by the hardware (port 92h bit 0, 8042 output
+  // port bit 0). A reset ends the run.
+  std::vector<std::string> resets;
+  uint16_t psp_segment = 0x0800;
+};
+
+// A run stopped by something a real PC would punish (a reset, a halt that
+// can never end, a call into nowhere).
+struct Fault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+[[noreturn]] void RaiseFault(const std::string& what);
+
+// A PC as it stands after boot: IVT and BIOS data filled in, A20 off, the
+// tick count at 0, an empty command tail.
+void ResetPc(Pc& pc);
+
+// The A20 gate: the 8042 output port bit 1 OR port 92h bit 1.
+bool A20Line(const Pc& pc);
+uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
+uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
+
+uint8_t ReadPort(Pc& pc, uint16_t port);
+void WritePort(Pc& pc, uint16_t port, uint8_t value);
+void RequestReset(Pc& pc, const std::string& source);
+
+void AdvanceTime(Pc& pc, uint64_t ns);
+void SetInterruptFlag(Pc& pc, bool enabled);
+void Halt(Pc& pc);
+uint32_t TickCount(const Pc& pc);
+void SetTickCount(Pc& pc, uint32_t ticks);
+
+// The command tail in the PSP: a length byte, the text, 0Dh.
+void SetCommandTail(Pc& pc, const std::string& text);
+void SetRawCommandTail(Pc& pc, uint8_t length_byte, const std::string& bytes);
+// The tail COMMAND.COM builds from words: a blank before each.
+void SetCommandLine(Pc& pc, const std::vector<std::string>& words);
+const uint8_t* CommandTailBytes(const Pc& pc);
+
+// DOS INT 21h function 40h on the console streams.
+uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
+                           uint16_t length, uint16_t* written);
+
+}  // namespace sim

@@ -1,0 +1,38 @@
+#include <cstring>
+
+#include "host.h"
+
+extern "C" void TalmoreMain();
+
+namespace sim {
+
+namespace {
+
+const Program kPrograms[] = {
+    {"TALMORE", TalmoreMain},
+};
+
+}  // namespace
+
+const Program* FindProgram(const std::string& name) {
+  std::string upper;
+  for (char c : name) upper += char(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".EXE") == 0) {
+    upper.resize(upper.size() - 4);
+  }
+  for (const Program& program : kPrograms) {
+    if (upper == program.name) return &program;
+  }
+  return nullptr;
+}
+
+std::string ProgramNames() {
+  std::string names;
+  for (const Program& program : kPrograms) {
+    if (!names.empty()) names += ' ';
+    names += program.name;
+  }
+  return names;
+}
+
+}  // namespace sim

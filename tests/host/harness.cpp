@@ -1,0 +1,62 @@
+#include "harness.h"
+
+#include <cstdio>
+
+std::vector<std::string> HostRun::Trace() const {
+  std::vector<std::string> lines;
+  for (const sim::PortAccess& access : pc.trace) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%s %02Xh=%02Xh", access.write ? "out" : "in",
+                  access.port, access.value);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+namespace {
+
+void Prepare(HostRun& run, const std::string& description) {
+  std::string error;
+  ASSERT_TRUE(sim::BuildMachine(run.pc, description, &error)) << error;
+}
+
+void Run(HostRun& run, const std::string& program) {
+  const sim::Program* found = sim::FindProgram(program);
+  ASSERT_NE(found, nullptr) << program;
+  run.result = sim::RunProgram(run.pc, found->entry);
+}
+
+}  // namespace
+
+void RunOnMachine(HostRun& run, const std::string& description,
+                  const std::string& program, const std::vector<std::string>& words) {
+  Prepare(run, description);
+  sim::SetCommandLine(run.pc, words);
+  Run(run, program);
+}
+
+void RunWithRawTail(HostRun& run, const std::string& description,
+                    const std::string& program, uint8_t length_byte,
+                    const std::string& tail) {
+  Prepare(run, description);
+  sim::SetRawCommandTail(run.pc, length_byte, tail);
+  Run(run, program);
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "output does not end with CR LF: " << bytes.substr(start);
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    std::string line = bytes.substr(start, end - start);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "bare LF in " << line;
+    lines.push_back(line);
+    start = end + 2;
+  }
+  return lines;
+}

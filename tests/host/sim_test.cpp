@@ -1,0 +1,166 @@
+// The simulated PC's own behaviour: the A20 gate and its two inputs, port
+// 92h, the BIOS clock and the machine description.
+#include <gtest/gtest.h>
+
+#include "description.h"
+#include "host.h"
+#include "machine.h"
+#include "pc.h"
+
+namespace {
+
+sim::Pc Machine(const std::string& description) {
+  sim::Pc pc;
+  std::string error;
+  EXPECT_TRUE(sim::BuildMachine(pc, description, &error)) << error;
+  return pc;
+}
+
+TEST(A20Gate, WrapsAtOneMegabyteWhenOff) {
+  sim::Pc pc = Machine("");
+  EXPECT_FALSE(sim::A20Line(pc));
+  EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), 0x000000u);
+  EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0xFFFF), 0x00FFEFu);
+  EXPECT_EQ(sim::PhysicalAddress(pc, 0xF000, 0xFFFF), 0x0FFFFFu);
+  EXPECT_EQ(sim::ReadByte(pc, 0xFFFF, 0x0013), pc.memory[3]);
+}
+
+TEST(A20Gate, EitherInputEnablesIt) {
+  struct Case {
+    const char* machine;
+    bool on;
+  } cases[] = {
+      {"", false},
+      {"--a20=on", true},
+      {"--kbc-out=DF", true},
+      {"--port92=02", true},
+      {"--port92=FD", false},
+      {"--port92=absent --port92-value=02", false},  // an absent port drives nothing
+      {"--port92=readonly --port92-value=02", true},
+      {"--a20=on --port92=absent", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    EXPECT_EQ(sim::A20Line(pc), c.on);
+    EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), c.on ? 0x100000u : 0u);
+  }
+}
+
+TEST(A20Gate, DefaultMemoryDiffersAcrossTheWrap) {
+  sim::Pc pc = Machine("--a20=on");
+  int differing = 0;
+  for (uint16_t i = 0; i < 256; ++i) {
+    differing += sim::ReadByte(pc, 0, i) != sim::ReadByte(pc, 0xFFFF, uint16_t(0x10 + i));
+  }
+  EXPECT_GT(differing, 200);
+}
+
+struct PortCase {
+  const char* machine;
+  uint8_t written;
+  uint8_t read_back;
+};
+
+TEST(Port92, ModesOfThePort) {
+  PortCase cases[] = {
+      {"", 0x02, 0x02},
+      {"--port92=C8", 0xCA, 0xCA},
+      {"--port92=absent", 0x02, 0xFF},
+      {"--port92=readonly --port92-value=40", 0x02, 0x40},
+  };
+  for (const PortCase& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    sim::WritePort(pc, 0x92, c.written);
+    EXPECT_EQ(sim::ReadPort(pc, 0x92), c.read_back);
+    ASSERT_EQ(pc.trace.size(), 2u);
+    EXPECT_TRUE(pc.trace[0].write);
+    EXPECT_EQ(pc.trace[0].value, c.written);
+    EXPECT_FALSE(pc.trace[1].write);
+  }
+}
+
+TEST(Port92, WritingBitZeroResetsTheProcessor) {
+  sim::Pc pc = Machine("");
+  EXPECT_THROW(sim::WritePort(pc, 0x92, 0x03), sim::Fault);
+  ASSERT_EQ(pc.resets.size(), 1u);
+  EXPECT_EQ(pc.resets[0], "port 92h bit 0");
+  // An absent port decodes nothing, so nothing resets.
+  sim::Pc absent = Machine("--port92=absent");
+  sim::WritePort(absent, 0x92, 0xFF);
+  EXPECT_TRUE(absent.resets.empty());
+}
+
+TEST(Clock, CountsTicksWhileInterruptsAreOn) {
+  sim::Pc pc = Machine("--start-tick=1000");
+  EXPECT_EQ(sim::TickCount(pc), 1000u);
+  sim::AdvanceTime(pc, sim::kTickPeriodNs - 1);
+  EXPECT_EQ(sim::TickCount(pc), 1000u);
+  sim::AdvanceTime(pc, 1);
+  EXPECT_EQ(sim::TickCount(pc), 1001u);
+  sim::AdvanceTime(pc, 10 * sim::kTickPeriodNs);
+  EXPECT_EQ(sim::TickCount(pc), 1011u);
+}
+
+TEST(Clock, OneRequestWaitsWhileInterruptsAreOff) {
+  sim::Pc pc = Machine("");
+  sim::SetInterruptFlag(pc, false);
+  sim::AdvanceTime(pc, 3 * sim::kTickPeriodNs);
+  EXPECT_EQ(sim::TickCount(pc), 0u);
+  EXPECT_TRUE(pc.clock.irq0_pending);
+  sim::SetInterruptFlag(pc, true);
+  EXPECT_EQ(sim::TickCount(pc), 1u);  // the 8259 kept one request, not three
+  EXPECT_FALSE(pc.clock.irq0_pending);
+}
+
+TEST(Clock, RestartsAtMidnight) {
+  sim::Pc pc = Machine("--start-tick=1573039");  // the last tick of the day
+  sim::AdvanceTime(pc, sim::kTickPeriodNs);
+  EXPECT_EQ(sim::TickCount(pc), 0u);
+  EXPECT_EQ(pc.memory[sim::kMidnightFlagAddress], 1);
+}
+
+TEST(Clock, HaltWaitsForTheNextTick) {
+  sim::Pc pc = Machine("");
+  sim::AdvanceTime(pc, 1000);
+  sim::Halt(pc);
+  EXPECT_EQ(sim::TickCount(pc), 1u);
+  EXPECT_EQ(pc.clock.now_ns, sim::kTickPeriodNs);
+  sim::Halt(pc);
+  EXPECT_EQ(sim::TickCount(pc), 2u);
+}
+
+TEST(Clock, HaltWithInterruptsOffNeverEnds) {
+  sim::Pc pc = Machine("");
+  sim::SetInterruptFlag(pc, false);
+  EXPECT_THROW(sim::Halt(pc), sim::Fault);
+}
+
+TEST(Description, RefusesWhatItDoesNotKnow) {
+  const char* bad[] = {"--port92=maybe", "--port92=100", "--a20=yes", "--start-tick=1573040",
+                       "--stdout=fail:0", "--stdout=fail:x", "--frobnicate", "--kbc-out=",
+                       "port92=absent"};
+  for (const char* option : bad) {
+    SCOPED_TRACE(option);
+    sim::Pc pc;
+    std::string error;
+    EXPECT_FALSE(sim::BuildMachine(pc, option, &error));
+    EXPECT_NE(error.find(option), std::string::npos) << error;
+  }
+}
+
+TEST(Description, AcceptsDosStyleHex) {
+  sim::Pc pc = Machine("--port92=C8h --kbc-out=0xdf");
+  EXPECT_EQ(pc.port92.value, 0xC8);
+  EXPECT_EQ(pc.kbc.output_port, 0xDF);
+}
+
+TEST(Run, FaultEndsTheRunAndIsReported) {
+  sim::Pc pc = Machine("");
+  sim::RunResult result = sim::RunProgram(pc, [] { HaltUntilInterrupt(); InterruptsOff(); HaltUntilInterrupt(); });
+  EXPECT_EQ(result.fault, "halt with interrupts off");
+  EXPECT_FALSE(result.interrupts_on_at_exit);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// TALMORE over the simulated PC: exact output bytes, exit code and every
+// access to port 92h.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+const char kFalse[] = "A20 Enabled: FALSE\r\n";
+const char kTrue[] = "A20 Enabled: TRUE\r\n";
+const char kEnable[] = "\r\nEnable A20\r\n\r\n";
+const char kDisable[] = "\r\nDisable A20\r\n\r\n";
+
+struct TalmoreCase {
+  const char* name;
+  const char* machine;
+  std::vector<std::string> words;
+  std::string out;
+  std::vector<std::string> trace;
+};
+
+class TalmoreTest : public ::testing::TestWithParam<TalmoreCase> {};
+
+TEST_P(TalmoreTest, WritesLinesAndPort) {
+  const TalmoreCase& c = GetParam();
+  HostRun run;
+  RunOnMachine(run, c.machine, "TALMORE", c.words);
+  EXPECT_EQ(run.result.fault, "");
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.out(), c.out);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(run.Trace(), c.trace);
+  EXPECT_TRUE(run.pc.resets.empty());
+  EXPECT_TRUE(run.result.interrupts_on_at_exit);
+}
+
+const std::vector<std::string> kReadOnly00 = {"in 92h=00h"};
+const std::vector<std::string> kEnable00 = {"in 92h=00h", "in 92h=00h", "out 92h=02h",
+                                            "in 92h=02h"};
+const std::vector<std::string> kDisable02 = {"in 92h=02h", "in 92h=02h", "out 92h=00h",
+                                             "in 92h=00h"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, TalmoreTest,
+    ::testing::Values(
+        TalmoreCase{"NoArgument", "", {}, kFalse, kReadOnly00},
+        TalmoreCase{"E", "", {"E"}, std::string(kFalse) + kEnable + kTrue, kEnable00},
+        TalmoreCase{"e", "", {"e"}, std::string(kFalse) + kEnable + kTrue, kEnable00},
+        TalmoreCase{"enable", "", {"enable"}, std::string(kFalse) + kEnable + kTrue, kEnable00},
+        TalmoreCase{"ENABLE", "", {"ENABLE"}, std::string(kFalse) + kEnable + kTrue, kEnable00},
+        TalmoreCase{"ex", "", {"ex"}, std::string(kFalse) + kEnable + kTrue, kEnable00},
+        TalmoreCase{"D", "--port92=02", {"D"}, std::string(kTrue) + kDisable + kFalse, kDisable02},
+        TalmoreCase{"d", "--port92=02", {"d"}, std::string(kTrue) + kDisable + kFalse, kDisable02},
+        TalmoreCase{"disable", "--port92=02", {"disable"},
+                    std::string(kTrue) + kDisable + kFalse, kDisable02},
+        TalmoreCase{"x", "", {"x"}, kFalse, kReadOnly00},
+        TalmoreCase{"SlashE", "", {"/E"}, kFalse, kReadOnly00},
+        TalmoreCase{"DashD", "--port92=02", {"-d"}, kTrue, {"in 92h=02h"}},
+        TalmoreCase{"Digit", "", {"1"}, kFalse, kReadOnly00},
+        // Only the first word decides; a second one is never looked at.
+        TalmoreCase{"xThenE", "", {"x", "E"}, kFalse, kReadOnly00},
+        TalmoreCase{"EThenX", "", {"E", "x"}, std::string(kFalse) + kEnable + kTrue, kEnable00}),
+    [](const ::testing::TestParamInfo<TalmoreCase>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, TalmoreTest,
+    ::testing::Values(
+        // Every other bit is written back as read.
+        TalmoreCase{"C8Enable", "--port92=C8", {"E"}, std::string(kFalse) + kEnable + kTrue,
+                    {"in 92h=C8h", "in 92h=C8h", "out 92h=CAh", "in 92h=CAh"}},
+        TalmoreCase{"CADisable", "--port92=CA", {"D"}, std::string(kTrue) + kDisable + kFalse,
+                    {"in 92h=CAh", "in 92h=CAh", "out 92h=C8h", "in 92h=C8h"}},
+        // Switching to the state the bit already has still writes the port.
+        TalmoreCase{"AlreadySet", "--port92=02", {"E"}, std::string(kTrue) + kEnable + kTrue,
+                    {"in 92h=02h", "in 92h=02h", "out 92h=02h", "in 92h=02h"}},
+        TalmoreCase{"AlreadyClear", "", {"D"}, std::string(kFalse) + kDisable + kFalse,
+                    {"in 92h=00h", "in 92h=00h", "out 92h=00h", "in 92h=00h"}},
+        // An absent port floats at FFh: TRUE before and after, and the byte
+        // written back has the reset bit clear.
+        TalmoreCase{"AbsentEnable", "--port92=absent", {"E"}, std::string(kTrue) + kEnable + kTrue,
+                    {"in 92h=FFh", "in 92h=FFh", "out 92h=FEh", "in 92h=FFh"}},
+        TalmoreCase{"AbsentDisable", "--port92=absent", {"D"},
+                    std::string(kTrue) + kDisable + kTrue,
+                    {"in 92h=FFh", "in 92h=FFh", "out 92h=FCh", "in 92h=FFh"}},
+        TalmoreCase{"ReadOnly", "--port92=readonly", {"E"}, std::string(kFalse) + kEnable + kFalse,
+                    {"in 92h=00h", "in 92h=00h", "out 92h=02h", "in 92h=00h"}},
+        // A port that reads its reset bit back as 1 is not reset by the
+        // write-back.
+        TalmoreCase{"LatchedResetEnable", "--port92=01", {"E"},
+                    std::string(kFalse) + kEnable + kTrue,
+                    {"in 92h=01h", "in 92h=01h", "out 92h=02h", "in 92h=02h"}},
+        TalmoreCase{"LatchedResetDisable", "--port92=03", {"d"},
+                    std::string(kTrue) + kDisable + kFalse,
+                    {"in 92h=03h", "in 92h=03h", "out 92h=00h", "in 92h=00h"}}),
+    [](const ::testing::TestParamInfo<TalmoreCase>& info) { return info.param.name; });
+
+TEST(Talmore, FollowsTheGateThroughPort92) {
+  HostRun run;
+  RunOnMachine(run, "", "TALMORE", {"E"});
+  EXPECT_TRUE(sim::A20Line(run.pc));
+  RunOnMachine(run, "--port92=02", "TALMORE", {"D"});
+  EXPECT_FALSE(sim::A20Line(run.pc));
+}
+
+}  // namespace
