@@ -90,7 +90,9 @@ struct Pc {
   // Processor resets requested by the hardware (port 92h bit 0, 8042 output
   // port bit 0). A reset ends the run.
   std::vector<std::string> resets;
-  uint16_t psp_segment = 0x0800;
+  // DOS, its drivers and the XMS driver sit below the program; the PSP
+  // segment is where DOS would load a program after them.
+  uint16_t psp_segment = 0x1000;
 };
 
 // A run stopped by something a real PC would punish (a reset, a halt that
