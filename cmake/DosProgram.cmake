@@ -1,0 +1,166 @@
+# Building the DOS programs: the same C++ sources as the host build,
+# compiled by g++ for 16-bit real mode and linked into tiny-model MZ
+# executables with the DOS provider of the machine services (lib/dos).
+#
+#   add_dos_program(NAME ENTRY <extern "C" function> [STACK <bytes>]
+#                   SOURCES <file>...)
+#
+# builds ${CMAKE_BINARY_DIR}/dos/NAME.EXE and its link map NAME.map as part
+# of the default target. Relative source paths are taken from the current
+# source directory. The entry is an extern "C" void function; the start-up
+# code calls it on a 386 or later and exits with code 0 when it returns.
+#
+# The commands are custom commands, not CMake C++ targets, so no host
+# setting (build type, sanitizer or coverage flags, CXXFLAGS) can leak into
+# the real-mode code.
+
+include_guard(GLOBAL)
+
+get_filename_component(A20_DOS_LIB_DIR "${CMAKE_CURRENT_LIST_DIR}/../lib" ABSOLUTE)
+set(A20_DOS_PROVIDER_DIR "${A20_DOS_LIB_DIR}/dos")
+set(A20_DOS_OUTPUT_DIR "${CMAKE_BINARY_DIR}/dos")
+
+# Only g++ knows -m16; use the host compiler when it is g++.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_a20_dos_default_cxx "${CMAKE_CXX_COMPILER}")
+else()
+  find_program(_a20_dos_default_cxx NAMES g++ REQUIRED)
+endif()
+set(A20_DOS_CXX "${_a20_dos_default_cxx}" CACHE FILEPATH "g++ used for the 16-bit DOS build")
+find_program(A20_DOS_LD NAMES ld.bfd ld REQUIRED)
+find_program(A20_DOS_AR NAMES ar REQUIRED)
+set(A20_DOS_STACK_SIZE 4096 CACHE STRING "Default stack of a DOS program, in bytes")
+
+set(A20_DOS_CXX_FLAGS
+  -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+  -fno-stack-protector -fno-asynchronous-unwind-tables -nostdlib
+  -std=c++17 -fno-threadsafe-statics
+  # Loops must stay loops: the runtime's own memset/memcpy/strlen would
+  # otherwise be turned into calls of themselves.
+  -fno-tree-loop-distribute-patterns
+  # Lets the linker drop what a program does not use.
+  -ffunction-sections -fdata-sections
+  -Wall -Wextra
+  -DA20_DOS=1
+  -I "${A20_DOS_LIB_DIR}")
+
+# The provider: start-up code (always linked) and the services, which go
+# into an archive so that a program links only the units it calls (a
+# program without XMS calls then needs no XmsEntry).
+set(A20_DOS_STARTUP "${A20_DOS_PROVIDER_DIR}/startup.S")
+set(A20_DOS_PROVIDER_SOURCES
+  "${A20_DOS_PROVIDER_DIR}/machine.cpp"
+  "${A20_DOS_PROVIDER_DIR}/gates.S"
+  "${A20_DOS_PROVIDER_DIR}/xms_direct.cpp"
+  "${A20_DOS_PROVIDER_DIR}/xms_entry.cpp"
+  "${A20_DOS_PROVIDER_DIR}/runtime.cpp")
+set(A20_DOS_LINKER_SCRIPT "${A20_DOS_PROVIDER_DIR}/dos.ld")
+
+# Compiles one source for the DOS build into ${object_dir}; returns the
+# object's path in ${out_var}.
+function(_a20_dos_compile out_var program object_dir source)
+  if(IS_ABSOLUTE "${source}")
+    set(abs "${source}")
+  else()
+    get_filename_component(abs "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(NOT EXISTS "${abs}")
+    message(FATAL_ERROR "add_dos_program(${program}): no source ${source}")
+  endif()
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+  if(rel MATCHES "^\\.\\.")
+    get_filename_component(rel "${abs}" NAME)
+  endif()
+  set(object "${object_dir}/${rel}.o")
+  get_filename_component(dir "${object}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  add_custom_command(
+    OUTPUT "${object}"
+    COMMAND "${A20_DOS_CXX}" ${A20_DOS_CXX_FLAGS} -MD -MF "${object}.d" -MT "${object}"
+            -c "${abs}" -o "${object}"
+    DEPENDS "${abs}"
+    DEPFILE "${object}.d"
+    COMMENT "DOS ${program}: compiling ${rel}"
+    VERBATIM)
+  set(${out_var} "${object}" PARENT_SCOPE)
+endfunction()
+
+function(add_dos_program NAME)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ENTRY;STACK" "SOURCES")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "add_dos_program(${NAME}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_ENTRY)
+    message(FATAL_ERROR "add_dos_program(${NAME}): ENTRY is required")
+  endif()
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "add_dos_program(${NAME}): SOURCES is required")
+  endif()
+  if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR NAME MATCHES "^.........")
+    message(FATAL_ERROR "add_dos_program(${NAME}): a DOS name of 1 to 8 upper-case letters or digits")
+  endif()
+  if(NOT ARG_STACK)
+    set(ARG_STACK ${A20_DOS_STACK_SIZE})
+  endif()
+
+  set(object_dir "${A20_DOS_OUTPUT_DIR}/${NAME}.obj")
+  set(exe "${A20_DOS_OUTPUT_DIR}/${NAME}.EXE")
+  set(map "${A20_DOS_OUTPUT_DIR}/${NAME}.map")
+
+  set(program_objects)
+  foreach(source IN LISTS ARG_SOURCES)
+    _a20_dos_compile(object ${NAME} "${object_dir}" "${source}")
+    list(APPEND program_objects "${object}")
+  endforeach()
+
+  _a20_dos_compile(startup_object ${NAME} "${object_dir}" "${A20_DOS_STARTUP}")
+  set(provider_objects)
+  foreach(source IN LISTS A20_DOS_PROVIDER_SOURCES)
+    _a20_dos_compile(object ${NAME} "${object_dir}" "${source}")
+    list(APPEND provider_objects "${object}")
+  endforeach()
+  set(archive "${object_dir}/dosprovider.a")
+  add_custom_command(
+    OUTPUT "${archive}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${archive}"
+    COMMAND "${A20_DOS_AR}" rcs "${archive}" ${provider_objects}
+    DEPENDS ${provider_objects}
+    COMMENT "DOS ${NAME}: provider archive"
+    VERBATIM)
+
+  # --require-defined makes a missing entry an error and keeps it from
+  # garbage collection; DosProgramEntry is what the start-up code calls.
+  # Undefined symbols are errors for this output anyway, and an input
+  # section the script does not place is one too.
+  add_custom_command(
+    OUTPUT "${exe}" "${map}"
+    COMMAND "${A20_DOS_LD}" -m elf_i386 -static -nostdlib --gc-sections
+            --orphan-handling=error --fatal-warnings
+            -T "${A20_DOS_LINKER_SCRIPT}"
+            --defsym=__dos_stack_size=${ARG_STACK}
+            --require-defined=${ARG_ENTRY}
+            --defsym=DosProgramEntry=${ARG_ENTRY}
+            -Map=${map}
+            -o "${exe}"
+            ${program_objects} "${startup_object}" "${archive}"
+    DEPENDS ${program_objects} "${startup_object}" "${archive}" "${A20_DOS_LINKER_SCRIPT}"
+    COMMENT "DOS ${NAME}: linking ${NAME}.EXE"
+    VERBATIM)
+
+  add_custom_target(dos_${NAME} ALL DEPENDS "${exe}")
+  set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAMS ${NAME})
+endfunction()
+
+# Gives a host test target the list of DOS programs built so far (call it
+# after the last add_dos_program): A20_DOS_DIR is the folder of the .EXE and
+# .map files, A20_DOS_PROGRAMS their names separated by commas.
+function(target_dos_programs target)
+  get_property(programs GLOBAL PROPERTY A20_DOS_PROGRAMS)
+  list(JOIN programs "," joined)
+  target_compile_definitions(${target} PRIVATE
+    A20_DOS_DIR="${A20_DOS_OUTPUT_DIR}"
+    A20_DOS_PROGRAMS="${joined}")
+  foreach(program IN LISTS programs)
+    add_dependencies(${target} dos_${program})
+  endforeach()
+endfunction()
