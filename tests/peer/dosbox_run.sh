@@ -217,7 +217,8 @@ done
 if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
     fail "DOSBox did not finish within $timeout_s s (log: $out_dir/dosbox.log)"
 fi
-[ -f "$drive/DONE.TXT" ] || fail "DOSBox (exit status $rc) did not reach the end of RUN.BAT (log: $out_dir/dosbox.log)"
+[ -f "$drive/DONE.TXT" ] ||
+    fail "DOSBox (exit status $rc) stopped before the end of RUN.BAT (log: $out_dir/dosbox.log)"
 n=0
 status=0
 for cmd in "$@"; do

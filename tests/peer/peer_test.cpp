@@ -100,8 +100,9 @@ PeerSession RunInDosBox(DosBoxSetup setup, const std::vector<std::string>& comma
     const char* outDir = mkdtemp(dirTemplate);
     if (outDir == nullptr) return session;
 
-    std::string shell = "bash " + ShellQuote(A20_PEER_HARNESS) + " --xms " + HarnessOption(setup) + " " +
-                        ShellQuote(A20_PEER_DOS_DIR) + " " + ShellQuote(outDir);
+    std::string shell = "bash " + ShellQuote(A20_PEER_HARNESS) + " --xms " +
+                        HarnessOption(setup) + " " + ShellQuote(A20_PEER_DOS_DIR) + " " +
+                        ShellQuote(outDir);
     for (const std::string& command : commands) shell += " " + ShellQuote(command);
     shell += " 2>" + ShellQuote(std::string(outDir) + "/harness.err");
 
@@ -178,7 +179,9 @@ TEST_P(PeerTest, TalmoreSwitchesPort92) {
         {"TALMORE.EXE x D", "A20 Enabled: TRUE\r\n"},
         {"TALMORE.EXE D", "A20 Enabled: TRUE\r\n\r\nDisable A20\r\n\r\nA20 Enabled: FALSE\r\n"},
         {"TALMORE.EXE", "A20 Enabled: FALSE\r\n"},
+        // The first character decides, and "/" is no letter.
         {"TALMORE.EXE /E", "A20 Enabled: FALSE\r\n"},
+        // A tab separates words as a blank does.
         {"TALMORE.EXE\te x", "A20 Enabled: FALSE\r\n\r\nEnable A20\r\n\r\nA20 Enabled: TRUE\r\n"},
         {"TALMORE.EXE Disable", "A20 Enabled: TRUE\r\n\r\nDisable A20\r\n\r\nA20 Enabled: FALSE\r\n"},
         {"TALMORE.EXE d", "A20 Enabled: FALSE\r\n\r\nDisable A20\r\n\r\nA20 Enabled: FALSE\r\n"},
