@@ -13,12 +13,14 @@
 # After the session OUT_DIR holds, for command n (counted from 1):
 #   OUTn.TXT   the program's standard output, byte for byte
 #   RCn.TXT    its exit code in decimal, as measured with IF ERRORLEVEL
-# plus dosbox.conf, RUN.BAT and dosbox.log for replaying the session by hand.
+# plus dosbox.conf, RUN.BAT and dosbox.log of the session.
 #
 # Options:
 #   --xms on|off          XMS driver of DOSBox's DOS ([dos] xms), default on
 #   --set SECTION.KEY=V   any other configuration value, e.g. --set cpu.core=dynamic
 #   --timeout SECONDS     hard limit for the whole session, default 120
+#   --keep                keep the emulated drive (its path is printed), so the
+#                         session can be replayed with: dosbox -conf <dir>/dosbox.conf
 #
 # Exit status: 0 when the session ran to its end and every OUTn.TXT and RCn.TXT
 # exists; 2 for a usage error; 3 when DOSBox is missing, timed out, or did not
@@ -43,6 +45,7 @@ fail() {
 
 xms=on
 timeout_s=120
+keep=0
 declare -a overrides=()
 
 while [ $# -gt 0 ]; do
@@ -60,6 +63,7 @@ while [ $# -gt 0 ]; do
             case "$2" in ''|*[!0-9]*) usage ;; esac
             timeout_s=$2
             shift 2 ;;
+        --keep) keep=1; shift ;;
         -h|--help) usage ;;
         --) shift; break ;;
         -*) echo "dosbox_run: unknown option $1" >&2; usage ;;
@@ -88,7 +92,11 @@ done
 dosbox_bin=$(command -v dosbox) || fail "dosbox is not installed"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dosbox_run.XXXXXX") || fail "no temporary directory"
-trap 'rm -rf "$work"' EXIT
+if [ $keep = 1 ]; then
+    echo "dosbox_run: session kept in $work" >&2
+else
+    trap 'rm -rf "$work"' EXIT
+fi
 drive=$work/drive
 mkdir -p "$drive" "$work/home"
 
