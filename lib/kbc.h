@@ -1,0 +1,53 @@
+// The AT keyboard controller (8042) at ports 60h and 64h: bounded status
+// waits, command and data writes, the data read, and the two sequences built
+// on them, reading the output port (D0h) and rewriting its A20 gate bit
+// (D1h). No routine here switches interrupts; that is the caller's choice.
+#pragma once
+
+#include <stdint.h>
+
+constexpr uint16_t kKbcDataPort = 0x60;    // read: output buffer, write: input buffer
+constexpr uint16_t kKbcStatusPort = 0x64;  // read: status, write: command
+
+// Status register bits.
+constexpr uint8_t kKbcStatusOutputFull = 0x01;  // a byte waits in port 60h
+constexpr uint8_t kKbcStatusInputFull = 0x02;   // the last byte written is not taken yet
+
+// Controller commands.
+constexpr uint8_t kKbcCmdWriteCommandByte = 0x60;
+constexpr uint8_t kKbcCmdReadOutputPort = 0xD0;
+constexpr uint8_t kKbcCmdWriteOutputPort = 0xD1;
+
+// Command bytes. Both keep scan-code translation on and the system flag set.
+// 74h: keyboard and auxiliary interfaces off, no IRQ 1 or IRQ 12, so no key
+// and no interrupt handler can take the controller's answer from us.
+// 47h: both interfaces and both interrupts on again.
+constexpr uint8_t kKbcCommandByteOff = 0x74;
+constexpr uint8_t kKbcCommandByteOn = 0x47;
+
+// Output port bits.
+constexpr uint8_t kKbcOutReset = 0x01;  // processor reset line, 0 = held in reset
+constexpr uint8_t kKbcOutA20 = 0x02;    // A20 gate, 1 = enabled
+
+// Bound of every wait: 65536 status reads, counted by a 16-bit counter.
+// Polling, not a timer: a responsive controller answers within a few reads.
+
+// Waits: each polls port 64h until the awaited state or the bound, and
+// tells its caller nothing either way.
+void KbcWaitInputEmpty();
+void KbcWaitOutputFull();
+void KbcWaitOutputEmpty();  // only watches bit 0: never reads port 60h
+
+// Primitives: every write waits for the input buffer first; the read waits
+// for the output buffer.
+void KbcWriteCommand(uint8_t command);
+void KbcWriteData(uint8_t value);
+uint8_t KbcReadData();
+
+// Sequences. Each leaves the command byte at 47h.
+void KbcKeyboardOff();
+void KbcKeyboardOn();
+uint8_t KbcQuery(uint8_t command);
+uint8_t KbcReadOutputPort();
+void KbcWriteA20(uint8_t bit_value);  // 00h or kKbcOutA20
+void KbcSetA20(bool enable);
