@@ -87,6 +87,43 @@ bool ApplyMachineOption(Pc& pc, const std::string& option, std::string* error) {
     pc.kbc.output_port = byte;
     return true;
   }
+  // --- 8042: how the controller answers, its command byte, a waiting byte.
+  if (name == "--kbc") {
+    size_t colon = value.find(':');
+    std::string mode = value.substr(0, colon);
+    std::string arg = colon == std::string::npos ? "" : value.substr(colon + 1);
+    bool has_arg = colon != std::string::npos;
+    if (mode == "ready" && !has_arg) {
+      pc.kbc.mode = KbcMode::Ready;
+    } else if (mode == "slow" && ParseNumber(arg, 10, 0xFFFFFFFF, &number)) {
+      pc.kbc.mode = KbcMode::Slow;
+      pc.kbc.slow_reads = uint32_t(number);
+    } else if (mode == "stuck-input" && !has_arg) {
+      pc.kbc.mode = KbcMode::StuckInput;
+    } else if (mode == "stuck-output" && ParseHexByte(arg, &byte)) {
+      pc.kbc.mode = KbcMode::StuckOutput;
+      pc.kbc.output_full = true;
+      pc.kbc.data = byte;
+    } else if (mode == "silent" && (!has_arg || ParseHexByte(arg, &byte))) {
+      pc.kbc.mode = KbcMode::Silent;
+      if (has_arg) pc.kbc.data = byte;
+    } else {
+      return bad();
+    }
+    return true;
+  }
+  if (name == "--kbc-cmd") {
+    if (!ParseHexByte(value, &byte)) return bad();
+    pc.kbc.command_byte = byte;
+    return true;
+  }
+  if (name == "--kbc-stale") {
+    if (!ParseHexByte(value, &byte)) return bad();
+    pc.kbc.output_full = true;
+    pc.kbc.data = byte;
+    return true;
+  }
+  // --- end of the 8042 block.
   if (name == "--start-tick") {
     if (!ParseNumber(value, 0, kTicksPerDay - 1, &number)) return bad();
     SetTickCount(pc, uint32_t(number));
@@ -121,6 +158,17 @@ std::string MachineOptionsHelp() {
       "  --port92-value=HEX        initial byte of port 92h (default 00h)\n"
       "  --a20=on|off              A20 through the 8042 output port (default off)\n"
       "  --kbc-out=HEX             the 8042 output port byte (default DDh)\n"
+      "  --kbc=MODE                how the 8042 answers (default ready):\n"
+      "      ready                 takes every byte and answers at once\n"
+      "      slow:N                takes a byte at the Nth status read after it was\n"
+      "                            written, places an answer N status reads later\n"
+      "      stuck-input           input buffer stuck full: takes nothing, does nothing\n"
+      "      stuck-output:HEX      output buffer stuck full with HEX; commands still\n"
+      "                            work, answers never get through\n"
+      "      silent[:HEX]          works but never answers; port 60h keeps giving\n"
+      "                            its last byte (HEX, default 00h)\n"
+      "  --kbc-cmd=HEX             the 8042 command byte (default 45h)\n"
+      "  --kbc-stale=HEX           a byte nobody read waits in the output buffer\n"
       "  --start-tick=N            BIOS tick count at start (default 0)\n"
       "  --stdout=ok|fail:CODE|full:BYTES  DOS handle 1: failing or filling up\n"
       "  --stderr=ok|fail:CODE|full:BYTES  DOS handle 2 likewise\n";

@@ -4,9 +4,128 @@
 
 namespace sim {
 
-// Until the controller is modelled it behaves as an absent one: the data
-// and status ports float high and writes go nowhere.
-uint8_t KbcRead(Pc&, uint16_t) { return 0xFF; }
-void KbcWrite(Pc&, uint16_t, uint8_t) {}
+namespace {
+
+constexpr uint16_t kDataPort = 0x60;
+constexpr uint16_t kStatusPort = 0x64;
+
+constexpr uint8_t kStatusOutputFull = 0x01;
+constexpr uint8_t kStatusInputFull = 0x02;
+constexpr uint8_t kStatusSystemFlag = 0x04;  // copy of command byte bit 2
+constexpr uint8_t kStatusCommand = 0x08;     // last write went to port 64h
+constexpr uint8_t kStatusUnlocked = 0x10;    // the key lock does not inhibit
+
+constexpr uint8_t kCommandByteSystemFlag = 0x04;
+
+constexpr uint8_t kCmdReadCommandByte = 0x20;
+constexpr uint8_t kCmdWriteCommandByte = 0x60;
+constexpr uint8_t kCmdReadOutputPort = 0xD0;
+constexpr uint8_t kCmdWriteOutputPort = 0xD1;
+
+constexpr uint8_t kOutReset = 0x01;
+
+uint32_t Delay(const Kbc& kbc) {
+  return kbc.mode == KbcMode::Slow ? kbc.slow_reads : 0;
+}
+
+void Answer(Kbc& kbc, uint8_t byte) {
+  if (kbc.mode == KbcMode::Silent || kbc.mode == KbcMode::StuckOutput) return;
+  if (kbc.answers.empty()) kbc.answer_reads = 0;
+  kbc.answers.push_back(byte);
+}
+
+// The reset line is wired to bit 0: writing it as 0 holds the processor in
+// reset, and the run is over.
+void WriteOutputPort(Pc& pc, uint8_t value) {
+  pc.kbc.output_port = value;
+  if ((value & kOutReset) == 0) RequestReset(pc, "8042 output port bit 0");
+}
+
+void Execute(Pc& pc, bool is_command, uint8_t byte) {
+  Kbc& kbc = pc.kbc;
+  if (is_command) {
+    // A new command drops one that still waited for its parameter.
+    kbc.awaiting_parameter = 0;
+    switch (byte) {
+      case kCmdReadCommandByte: Answer(kbc, kbc.command_byte); break;
+      case kCmdWriteCommandByte:
+      case kCmdWriteOutputPort: kbc.awaiting_parameter = byte; break;
+      case kCmdReadOutputPort: Answer(kbc, kbc.output_port); break;
+      default: break;  // commands nothing here needs are ignored
+    }
+    return;
+  }
+  uint8_t command = kbc.awaiting_parameter;
+  kbc.awaiting_parameter = 0;
+  if (command == kCmdWriteCommandByte) {
+    kbc.command_byte = byte;
+  } else if (command == kCmdWriteOutputPort) {
+    WriteOutputPort(pc, byte);
+  } else {
+    ++kbc.keyboard_bytes;
+  }
+}
+
+// Does what the controller's time allows: takes the byte in the input
+// buffer, then moves the first waiting answer into an empty output buffer.
+void Settle(Pc& pc) {
+  Kbc& kbc = pc.kbc;
+  if (kbc.input_full && kbc.mode != KbcMode::StuckInput &&
+      kbc.input_reads >= Delay(kbc)) {
+    kbc.input_full = false;
+    Execute(pc, kbc.input_is_command, kbc.input);
+  }
+  if (!kbc.output_full && !kbc.answers.empty() && kbc.answer_reads >= Delay(kbc)) {
+    kbc.data = kbc.answers.front();
+    kbc.answers.pop_front();
+    kbc.output_full = true;
+    kbc.answer_reads = 0;
+  }
+}
+
+uint8_t ReadStatus(Pc& pc) {
+  Kbc& kbc = pc.kbc;
+  // One status read is one step of the controller's clock: first for the
+  // byte it has to take, then for the answer it has to place.
+  if (kbc.input_full) {
+    ++kbc.input_reads;
+  } else if (!kbc.output_full && !kbc.answers.empty()) {
+    ++kbc.answer_reads;
+  }
+  Settle(pc);
+  uint8_t status = kStatusUnlocked;
+  if (kbc.output_full || kbc.mode == KbcMode::StuckOutput) status |= kStatusOutputFull;
+  if (kbc.input_full || kbc.mode == KbcMode::StuckInput) status |= kStatusInputFull;
+  if (kbc.command_byte & kCommandByteSystemFlag) status |= kStatusSystemFlag;
+  if (kbc.last_write_command) status |= kStatusCommand;
+  return status;
+}
+
+// The register keeps its byte: a read with nothing new gives the last one.
+uint8_t ReadData(Pc& pc) {
+  Kbc& kbc = pc.kbc;
+  uint8_t value = kbc.data;
+  if (kbc.mode != KbcMode::StuckOutput) kbc.output_full = false;
+  Settle(pc);
+  return value;
+}
+
+}  // namespace
+
+uint8_t KbcRead(Pc& pc, uint16_t port) {
+  return port == kDataPort ? ReadData(pc) : ReadStatus(pc);
+}
+
+// A byte written while the last one is still in the input buffer replaces
+// it: the controller never sees the earlier one.
+void KbcWrite(Pc& pc, uint16_t port, uint8_t value) {
+  Kbc& kbc = pc.kbc;
+  kbc.input = value;
+  kbc.input_is_command = port == kStatusPort;
+  kbc.input_full = true;
+  kbc.input_reads = 0;
+  kbc.last_write_command = port == kStatusPort;
+  Settle(pc);
+}
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #include "host.h"
 
 extern "C" void TalmoreMain();
+extern "C" void KestrinMain();
 
 namespace sim {
 
@@ -10,6 +11,7 @@ namespace {
 
 const Program kPrograms[] = {
     {"TALMORE", TalmoreMain},
+    {"KESTRIN", KestrinMain},
 };
 
 }  // namespace
