@@ -131,6 +131,12 @@ bool ApplyMachineOption(Pc& pc, const std::string& option, std::string* error) {
   }
   if (name == "--stdout") return ParseStream(value, &pc.console.out) || bad();
   if (name == "--stderr") return ParseStream(value, &pc.console.err) || bad();
+  // The XMS driver (xms_driver.cpp): --xms..., --hma.
+  {
+    bool known = false;
+    bool applied = ApplyXmsOption(pc, name, value, &known, error);
+    if (known) return applied;
+  }
   *error = "unknown machine option: " + option;
   return false;
 }
@@ -171,7 +177,8 @@ std::string MachineOptionsHelp() {
       "  --kbc-stale=HEX           a byte nobody read waits in the output buffer\n"
       "  --start-tick=N            BIOS tick count at start (default 0)\n"
       "  --stdout=ok|fail:CODE|full:BYTES  DOS handle 1: failing or filling up\n"
-      "  --stderr=ok|fail:CODE|full:BYTES  DOS handle 2 likewise\n";
+      "  --stderr=ok|fail:CODE|full:BYTES  DOS handle 2 likewise\n"
+      + XmsOptionsHelp();
 }
 
 }  // namespace sim

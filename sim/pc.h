@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kbc.h"
+#include "xms_driver.h"
 
 namespace sim {
 
@@ -83,6 +84,7 @@ struct Pc {
   bool interrupts_enabled = true;
   Port92 port92;
   Kbc kbc;
+  XmsDriver xms;  // behind INT 2Fh and its entry point (xms_driver.h)
   Clock clock;
   Costs costs;
   Console console;

@@ -4,6 +4,7 @@
 
 extern "C" void TalmoreMain();
 extern "C" void KestrinMain();
+extern "C" void DorvantMain();
 
 namespace sim {
 
@@ -12,6 +13,7 @@ namespace {
 const Program kPrograms[] = {
     {"TALMORE", TalmoreMain},
     {"KESTRIN", KestrinMain},
+    {"DORVANT", DorvantMain},
 };
 
 }  // namespace

@@ -3,24 +3,53 @@
 #include <cstdio>
 
 #include "machine.h"
+#include "xms.h"
+#include "xms_driver.h"
 
 namespace sim {
 
-void SoftwareInterrupt(Pc&, uint8_t number, RegisterPack&) {
-  char text[64];
-  std::snprintf(text, sizeof text, "no handler for INT %02Xh", number);
-  RaiseFault(text);
+namespace {
+
+constexpr uint8_t kMultiplexInterrupt = 0x2F;
+
+// The called code runs with the interrupt flag of the pack, as the gate's
+// POPFD leaves it; afterwards the gate gives the caller its own flag back. A
+// timer interrupt that came while the flag was off is served the moment it
+// is on again.
+void LoadInterruptFlag(Pc& pc, bool enabled) {
+  if (pc.interrupts_enabled != enabled) SetInterruptFlag(pc, enabled);
 }
 
-void FarCall(Pc&, FarAddress target, RegisterPack&) {
-  char text[64];
-  std::snprintf(text, sizeof text, "far call to %04X:%04X where no code is",
-                target.segment, target.offset);
-  RaiseFault(text);
+}  // namespace
+
+void SoftwareInterrupt(Pc& pc, uint8_t number, RegisterPack& pack) {
+  if (number != kMultiplexInterrupt) {
+    char text[64];
+    std::snprintf(text, sizeof text, "no handler for INT %02Xh", number);
+    RaiseFault(text);
+  }
+  bool caller_interrupts = pc.interrupts_enabled;
+  LoadInterruptFlag(pc, (pack.EFLAGS & kFlagInterrupt) != 0);
+  XmsMultiplex(pc, pack);
+  LoadInterruptFlag(pc, caller_interrupts);
 }
 
-void ResetLibraryGlobals() { XmsEntry = FarAddress{0, 0}; }
+void FarCall(Pc& pc, FarAddress target, RegisterPack& pack) {
+  if (!XmsReaches(pc, target)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "far call to %04X:%04X where no code is",
+                  target.segment, target.offset);
+    RaiseFault(text);
+  }
+  bool caller_interrupts = pc.interrupts_enabled;
+  LoadInterruptFlag(pc, (pack.EFLAGS & kFlagInterrupt) != 0);
+  XmsEntryCall(pc, pack);
+  LoadInterruptFlag(pc, caller_interrupts);
+}
+
+void ResetLibraryGlobals() {
+  XmsEntry = FarAddress{0, 0};
+  IgnoreErrors = false;
+}
 
 }  // namespace sim
-
-FarAddress XmsEntry = {0, 0};

@@ -1,0 +1,47 @@
+// The XMS driver's three A20 functions, wrapped under the names their error
+// lines print, and the two globals of every XMS call.
+//
+// Two variants with the same names, tests and messages:
+//   - this header: the pack variant, through XmsCall and a RegisterPack
+//     (DORVANT, BELMIRO, the status panel);
+//   - xms_direct.h: the direct-call variant, AH alone and a bare far call
+//     (VARNOSK's timed loops). It lives in namespace XmsDirect, so that both
+//     can sit in one host binary; a program includes the one header it uses
+//     and the DOS build links only that variant.
+//
+// A failed call writes one line, e.g. "XMSA20Enable Error: 82h", and ends
+// the program with exit code 0: the call does not return.
+#pragma once
+
+#include <stdint.h>
+
+#include "machine.h"
+
+// XmsEntry (machine.h) is defined here: the driver's entry point, nil
+// (0000:0000) until ReportXmsDriver finds a driver.
+
+// When true, a failed local enable or disable returns quietly. The query
+// reports its failures regardless.
+extern bool IgnoreErrors;
+
+// True when XmsEntry is the nil address, i.e. no driver has been found.
+bool XmsEntryIsNil();
+
+// Precondition of all three: XmsEntry is not nil.
+bool isXMSA20Enabled();  // function 07h: BL 00h, then AX nonzero = enabled
+void XMSA20Enable();     // function 05h: AX exactly 0001h = done
+void XMSA20Disable();    // function 06h: AX exactly 0001h = done
+
+// The judgement of a driver answer, shared by both variants.
+bool JudgeA20Query(XmsAnswer answer);
+void JudgeA20Switch(const char* message, XmsAnswer answer);
+[[noreturn]] void ReportXmsError(const char* message, uint8_t code);
+
+// Function numbers (AH) and the error-line texts of the three wrappers.
+constexpr uint8_t kXmsGetVersion = 0x00;
+constexpr uint8_t kXmsLocalEnableA20 = 0x05;
+constexpr uint8_t kXmsLocalDisableA20 = 0x06;
+constexpr uint8_t kXmsQueryA20 = 0x07;
+extern const char kQueryErrorText[];    // "isXMSA20Enabled Error: "
+extern const char kEnableErrorText[];   // "XMSA20Enable Error: "
+extern const char kDisableErrorText[];  // "XMSA20Disable Error: "

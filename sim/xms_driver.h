@@ -1,0 +1,96 @@
+// The XMS driver of the simulated PC, as HIMEM-style drivers behave: found
+// through the DOS multiplex interrupt 2Fh (4300h installation check, 4310h
+// entry address in ES:BX) and called far at its entry with the function in
+// AH. Modelled functions: 00h (version), 05h local enable A20, 06h local
+// disable A20, 07h query A20; every other function answers "not
+// implemented" (AX = 0000h, BL = 80h). Any function can be given scripted
+// answers instead.
+//
+// The driver switches the line the way its own code would: by writing bit 1
+// of the 8042 output port or of port 92h, so the other sources see the
+// change. Its query looks at the line itself, as a driver's wrap test does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "register_pack.h"
+
+namespace sim {
+
+struct Pc;
+
+// How the driver moves the A20 line. None: it touches no hardware, still
+// reports its enables and disables as done, and the line does not follow.
+enum class XmsGate { Kbc, Port92, None };
+
+// A scripted answer: the driver does nothing of its own for that call and
+// hands back AX and BL; every other register comes back as it came in. An
+// entry with `model` set lets the driver's own code answer that call.
+struct XmsScriptEntry {
+  uint8_t function;
+  bool model;
+  uint16_t ax;
+  uint8_t bl;
+};
+
+// One entry into the driver, as it received it and as it left it.
+struct XmsCallRecord {
+  bool far_call;       // false: INT 2Fh
+  RegisterPack received;
+  RegisterPack returned;
+  bool interrupts_enabled;  // the interrupt flag while the driver ran
+};
+
+// Error codes of the published XMS definition.
+constexpr uint8_t kXmsNotImplemented = 0x80;
+constexpr uint8_t kXmsA20Error = 0x82;
+constexpr uint8_t kXmsA20StillEnabled = 0x94;
+
+struct XmsDriver {
+  bool present = true;
+  // AL that the installation check hands back; 80h means "installed". AH
+  // is left as the caller loaded it unless check_ah_set.
+  uint8_t check_al = 0x80;
+  bool check_ah_set = false;
+  uint8_t check_ah = 0x00;
+  FarAddress entry = {0x0010, 0x0FE1};
+  uint16_t version = 0x0300;   // function 00h: AX
+  uint16_t revision = 0x035F;  // function 00h: BX
+  uint16_t hma_dx = 0x0001;    // function 00h: DX, 0001h = HMA exists
+  XmsGate gate = XmsGate::Kbc;
+  uint64_t cost_ns = 2000;     // each INT 2Fh and each entry call
+
+  // Scripted answers, consumed in order per function; the last one for a
+  // function stays in force.
+  std::vector<XmsScriptEntry> script;
+
+  // The local A20 enable count of functions 05h and 06h.
+  uint32_t local_enables = 0;
+
+  // What happened: the first kRecordLimit entries in full, and a count of
+  // entry calls per function (AH) that is never capped.
+  static constexpr size_t kRecordLimit = 256;
+  std::vector<XmsCallRecord> records;
+  uint64_t calls[256] = {};
+  uint64_t multiplex_calls = 0;
+  size_t script_used[256] = {};  // how many script entries each function used
+};
+
+// INT 2Fh as DOS and the driver's hook answer it; other multiplex functions
+// come back unchanged.
+void XmsMultiplex(Pc& pc, RegisterPack& pack);
+// A far call to the driver's entry point.
+void XmsEntryCall(Pc& pc, RegisterPack& pack);
+// True when a far call to target reaches the driver's code.
+bool XmsReaches(const Pc& pc, FarAddress target);
+
+// Machine-description options of the driver (all begin with --xms or are
+// --hma). Returns false, with a message, for a value it cannot take; sets
+// *known to false for an option that is not the driver's.
+bool ApplyXmsOption(Pc& pc, const std::string& name, const std::string& value,
+                    bool* known, std::string* error);
+std::string XmsOptionsHelp();
+
+}  // namespace sim
