@@ -3,10 +3,10 @@
 # executables with the DOS provider of the machine services (lib/dos).
 #
 #   add_dos_program(NAME ENTRY <extern "C" function> [STACK <bytes>]
-#                   SOURCES <file>...)
+#                   [OUTPUT_DIRECTORY <dir>] SOURCES <file>...)
 #
-# builds ${CMAKE_BINARY_DIR}/dos/NAME.EXE and its link map NAME.map as part
-# of the default target. Relative source paths are taken from the current
+# builds ${CMAKE_BINARY_DIR}/dos/NAME.EXE (or <dir>/NAME.EXE) and its link
+# map NAME.map as part of the default target. Relative source paths are taken from the current
 # source directory. The entry is an extern "C" void function; the start-up
 # code calls it on a 386 or later and exits with code 0 when it returns.
 #
@@ -86,7 +86,7 @@ function(_a20_dos_compile out_var program object_dir source)
 endfunction()
 
 function(add_dos_program NAME)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ENTRY;STACK" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ENTRY;STACK;OUTPUT_DIRECTORY" "SOURCES")
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "add_dos_program(${NAME}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -103,9 +103,12 @@ function(add_dos_program NAME)
     set(ARG_STACK ${A20_DOS_STACK_SIZE})
   endif()
 
-  set(object_dir "${A20_DOS_OUTPUT_DIR}/${NAME}.obj")
-  set(exe "${A20_DOS_OUTPUT_DIR}/${NAME}.EXE")
-  set(map "${A20_DOS_OUTPUT_DIR}/${NAME}.map")
+  if(NOT ARG_OUTPUT_DIRECTORY)
+    set(ARG_OUTPUT_DIRECTORY "${A20_DOS_OUTPUT_DIR}")
+  endif()
+  set(object_dir "${ARG_OUTPUT_DIRECTORY}/${NAME}.obj")
+  set(exe "${ARG_OUTPUT_DIRECTORY}/${NAME}.EXE")
+  set(map "${ARG_OUTPUT_DIRECTORY}/${NAME}.map")
 
   set(program_objects)
   foreach(source IN LISTS ARG_SOURCES)
@@ -148,19 +151,17 @@ function(add_dos_program NAME)
     VERBATIM)
 
   add_custom_target(dos_${NAME} ALL DEPENDS "${exe}")
-  set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAMS ${NAME})
+  set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAMS "${ARG_OUTPUT_DIRECTORY}/${NAME}")
+  set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAM_TARGETS dos_${NAME})
 endfunction()
 
-# Gives a host test target the list of DOS programs built so far (call it
-# after the last add_dos_program): A20_DOS_DIR is the folder of the .EXE and
-# .map files, A20_DOS_PROGRAMS their names separated by commas.
+# Gives a host test target the DOS programs defined so far (call it after
+# the last add_dos_program): A20_DOS_PROGRAMS is a comma-separated list of
+# paths without extension, each naming a .EXE and its .map.
 function(target_dos_programs target)
   get_property(programs GLOBAL PROPERTY A20_DOS_PROGRAMS)
+  get_property(targets GLOBAL PROPERTY A20_DOS_PROGRAM_TARGETS)
   list(JOIN programs "," joined)
-  target_compile_definitions(${target} PRIVATE
-    A20_DOS_DIR="${A20_DOS_OUTPUT_DIR}"
-    A20_DOS_PROGRAMS="${joined}")
-  foreach(program IN LISTS programs)
-    add_dependencies(${target} dos_${program})
-  endforeach()
+  target_compile_definitions(${target} PRIVATE A20_DOS_PROGRAMS="${joined}")
+  add_dependencies(${target} ${targets})
 endfunction()

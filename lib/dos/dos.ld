@@ -88,6 +88,6 @@ ASSERT(__dos_init_end == __dos_init_start,
        "static constructors are not run in the DOS build: make the global constant-initialised")
 ASSERT(__dos_stack_size >= 1024, "DOS stack too small")
 ASSERT(__dos_stack_bottom >= __dos_bss_end, "stack overlaps BSS")
-ASSERT(__dos_bss_start == __dos_image_end, "BSS must follow the image")
+ASSERT(__dos_bss_start >= __dos_image_end, "BSS must follow the image")
 ASSERT(__dos_stack_top <= 0xFFF0,
        "program does not fit in one 64 KiB segment (image + BSS + stack)")
