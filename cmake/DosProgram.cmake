@@ -45,14 +45,14 @@ set(A20_DOS_CXX_FLAGS
   -I "${A20_DOS_LIB_DIR}")
 
 # The provider: start-up code (always linked) and the services, which go
-# into an archive so that a program links only the units it calls (a
-# program without XMS calls then needs no XmsEntry).
+# into an archive so that a program links only the units it calls: a
+# program without XMS calls then needs no XmsEntry, which lives with the
+# XMS functions in lib/xms.cpp.
 set(A20_DOS_STARTUP "${A20_DOS_PROVIDER_DIR}/startup.S")
 set(A20_DOS_PROVIDER_SOURCES
   "${A20_DOS_PROVIDER_DIR}/machine.cpp"
   "${A20_DOS_PROVIDER_DIR}/gates.S"
   "${A20_DOS_PROVIDER_DIR}/xms_direct.cpp"
-  "${A20_DOS_PROVIDER_DIR}/xms_entry.cpp"
   "${A20_DOS_PROVIDER_DIR}/runtime.cpp")
 set(A20_DOS_LINKER_SCRIPT "${A20_DOS_PROVIDER_DIR}/dos.ld")
 

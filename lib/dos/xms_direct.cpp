@@ -1,5 +1,6 @@
 // The lean XMS call: AH only, no register pack. It sits in its own unit so
-// that a program that never calls the driver does not need XmsEntry.
+// that a program that never calls the driver does not need XmsEntry (which
+// lib/xms.cpp defines).
 #include <stdint.h>
 
 #include "machine.h"

@@ -163,6 +163,9 @@ TestGateCall:
         .text
 )");
 
+// The program links no XMS functions, so it holds the entry point itself.
+FarAddress XmsEntry = {0, 0};
+
 namespace {
 
 constexpr uint8_t kTestVector = 0x66;
