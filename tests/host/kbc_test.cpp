@@ -12,6 +12,11 @@ namespace {
 
 using kbc_test::Build;
 using kbc_test::Expect;
+using kbc_test::FirstWaitRunsOut;
+using kbc_test::SilentRead;
+using kbc_test::SilentWrite;
+using kbc_test::StuckInputRead;
+using kbc_test::StuckInputWrite;
 using kbc_test::Lines;
 using kbc_test::ReadSequence;
 using kbc_test::RunOn;
@@ -125,43 +130,6 @@ TEST_P(KbcSequence, TrafficAndState) {
   EXPECT_TRUE(pc.interrupts_enabled);
 }
 
-Expect StuckInputRead() {
-  Expect e;
-  e.Reads(1).Command(0x60, kBound).Data(0x74, kBound).Command(0xD0, kBound);
-  e.Answer(0x00, kBound).Command(0x60, kBound).Data(0x47, kBound);
-  return e;
-}
-
-Expect StuckInputWrite() {
-  Expect e;
-  e.Reads(1).Command(0x60, kBound).Data(0x74, kBound).Command(0xD0, kBound);
-  e.Answer(0x00, kBound).Command(0xD1, kBound).Data(0x03, kBound);
-  e.Command(0x60, kBound).Data(0x47, kBound);
-  return e;
-}
-
-// Only the first wait differs from a ready controller: the output buffer
-// never empties, and every read of port 60h gets the stuck byte.
-Expect FirstWaitRunsOut(Expect ready) {
-  Expect e;
-  e.Reads(kBound - 1).Then(ready);
-  return e;
-}
-
-Expect SilentRead(uint8_t latch) {
-  Expect e;
-  e.Reads(1).Command(0x60).Data(0x74).Command(0xD0).Answer(latch, kBound);
-  e.Command(0x60).Data(0x47);
-  return e;
-}
-
-Expect SilentWrite(uint8_t latch, uint8_t written) {
-  Expect e;
-  e.Reads(1).Command(0x60).Data(0x74).Command(0xD0).Answer(latch, kBound);
-  e.Command(0xD1).Data(written).Command(0x60).Data(0x47);
-  return e;
-}
-
 // slow:3 takes each byte at the third status read after it was written and
 // answers three reads after taking the command: each wait behind a write
 // takes 3 reads, the data wait 6. The last byte, 47h, is still in the input
@@ -192,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A locked-up controller takes nothing: all writes still go out,
         // each after the bound, and the state stays as it was.
         SequenceCase{"ReadStuckInput", "--kbc=stuck-input", Sequence::ReadOutputPort,
-                     StuckInputRead(), 0x00, 0xDD, 0x45},
+                     StuckInputRead(0x00), 0x00, 0xDD, 0x45},
         SequenceCase{"WriteStuckInput", "--kbc=stuck-input", Sequence::WriteA20On,
-                     StuckInputWrite(), 0, 0xDD, 0x45},
+                     StuckInputWrite(0x00, 0x03), 0, 0xDD, 0x45},
         // The stuck byte comes back as the answer; with bit 0 clear it is
         // written back with bit 0 set, so the machine is not reset.
         SequenceCase{"ReadStuckOutput", "--kbc=stuck-output:5A", Sequence::ReadOutputPort,

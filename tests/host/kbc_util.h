@@ -130,4 +130,48 @@ inline Expect WriteSequence(uint8_t answer, uint8_t written) {
   return e;
 }
 
+constexpr size_t kWaitBound = 65536;
+
+// A locked-up controller (stuck-input) takes nothing: every wait behind a
+// write and the data wait run out, and port 60h gives its old byte.
+inline Expect StuckInputRead(uint8_t latch) {
+  Expect e;
+  e.Reads(1).Command(0x60, kWaitBound).Data(0x74, kWaitBound).Command(0xD0, kWaitBound);
+  e.Answer(latch, kWaitBound).Command(0x60, kWaitBound).Data(0x47, kWaitBound);
+  return e;
+}
+
+inline Expect StuckInputWrite(uint8_t latch, uint8_t written) {
+  Expect e;
+  e.Reads(1).Command(0x60, kWaitBound).Data(0x74, kWaitBound).Command(0xD0, kWaitBound);
+  e.Answer(latch, kWaitBound).Command(0xD1, kWaitBound).Data(written, kWaitBound);
+  e.Command(0x60, kWaitBound).Data(0x47, kWaitBound);
+  return e;
+}
+
+// A byte already waits in the output buffer (stuck or stale): the first
+// wait runs out, the rest goes as on a ready controller, and the data read
+// gets that byte.
+inline Expect FirstWaitRunsOut(const Expect& ready) {
+  Expect e;
+  e.Reads(kWaitBound - 1).Then(ready);
+  return e;
+}
+
+// A silent controller takes every byte but never answers: the data wait
+// runs out.
+inline Expect SilentRead(uint8_t latch) {
+  Expect e;
+  e.Reads(1).Command(0x60).Data(0x74).Command(0xD0).Answer(latch, kWaitBound);
+  e.Command(0x60).Data(0x47);
+  return e;
+}
+
+inline Expect SilentWrite(uint8_t latch, uint8_t written) {
+  Expect e;
+  e.Reads(1).Command(0x60).Data(0x74).Command(0xD0).Answer(latch, kWaitBound);
+  e.Command(0xD1).Data(written).Command(0x60).Data(0x47);
+  return e;
+}
+
 }  // namespace kbc_test
