@@ -35,10 +35,12 @@ uint32_t Linear(FarAddress address) {
   return uint32_t(address.segment) * 16 + address.offset;
 }
 
-void Record(XmsDriver& xms, bool far_call, const RegisterPack& received,
-            const RegisterPack& returned, bool interrupts_enabled) {
+void Record(Pc& pc, bool far_call, const RegisterPack& received,
+            const RegisterPack& returned, uint64_t at_ns) {
+  XmsDriver& xms = pc.xms;
   if (xms.records.size() >= XmsDriver::kRecordLimit) return;
-  xms.records.push_back({far_call, received, returned, interrupts_enabled});
+  xms.records.push_back(
+      {far_call, received, returned, pc.interrupts_enabled, at_ns, pc.trace.size()});
 }
 
 // The driver's own code writes the gate bit; the rest of the register stays
@@ -142,6 +144,7 @@ void RunFunction(Pc& pc, RegisterPack& pack) {
 
 void XmsMultiplex(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
+  uint64_t at_ns = pc.clock.now_ns;
   AdvanceTime(pc, xms.cost_ns);
   ++xms.multiplex_calls;
   RegisterPack received = pack;
@@ -155,11 +158,12 @@ void XmsMultiplex(Pc& pc, RegisterPack& pack) {
     }
   }
   // INT saves the flags and IRET restores them: the pack's flags come back.
-  Record(xms, false, received, pack, pc.interrupts_enabled);
+  Record(pc, false, received, pack, at_ns);
 }
 
 void XmsEntryCall(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
+  uint64_t at_ns = pc.clock.now_ns;
   AdvanceTime(pc, xms.cost_ns);
   ++xms.calls[pack.AH];
   RegisterPack received = pack;
@@ -168,7 +172,7 @@ void XmsEntryCall(Pc& pc, RegisterPack& pack) {
   // instruction, a test of AX; the interrupt and direction flags are kept.
   pack.EFLAGS &= ~(kFlagCarry | kFlagZero);
   if (pack.AX == 0) pack.EFLAGS |= kFlagZero;
-  Record(xms, true, received, pack, pc.interrupts_enabled);
+  Record(pc, true, received, pack, at_ns);
 }
 
 bool XmsReaches(const Pc& pc, FarAddress target) {

@@ -41,6 +41,8 @@ struct XmsCallRecord {
   RegisterPack received;
   RegisterPack returned;
   bool interrupts_enabled;  // the interrupt flag while the driver ran
+  uint64_t at_ns;           // virtual time when it was entered
+  size_t trace_position;    // port accesses made before it (pc.trace.size())
 };
 
 // Error codes of the published XMS definition.

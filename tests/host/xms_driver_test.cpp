@@ -1,0 +1,305 @@
+// The simulated XMS driver on its own: the multiplex interrupt, the entry
+// functions, how its local enables and disables move the line, scripted
+// answers, flags, cost and the machine-description options.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "description.h"
+#include "pc.h"
+#include "xms_host.h"
+
+namespace {
+
+sim::Pc Machine(const std::string& description) {
+  sim::Pc pc;
+  std::string error;
+  EXPECT_TRUE(sim::BuildMachine(pc, description, &error)) << error;
+  return pc;
+}
+
+RegisterPack Multiplex(sim::Pc& pc, uint16_t ax, uint32_t fill = 0) {
+  RegisterPack pack;
+  pack.EAX = pack.EBX = pack.ECX = pack.EDX = fill;
+  pack.EBP = pack.ESI = pack.EDI = fill;
+  pack.EFLAGS = kFlagInterrupt;
+  pack.DS = pack.ES = uint16_t(fill);
+  pack.AX = ax;
+  sim::SoftwareInterrupt(pc, 0x2F, pack);
+  return pack;
+}
+
+RegisterPack Call(sim::Pc& pc, uint8_t function, uint8_t bl = 0x5A) {
+  RegisterPack pack = {};
+  pack.AH = function;
+  pack.BL = bl;
+  pack.EFLAGS = 0x0202;
+  sim::FarCall(pc, pc.xms.entry, pack);
+  return pack;
+}
+
+TEST(XmsDriver, InstallationCheck) {
+  struct Case {
+    const char* machine;
+    uint16_t ax_in;
+    uint16_t ax_out;
+  } cases[] = {
+      {"", 0x4300, 0x4380},
+      {"--xms=absent", 0x4300, 0x4300},
+      {"--xms-check-al=81", 0x4300, 0x4381},
+      {"--xms-check-al=FF", 0x4300, 0x43FF},
+      {"--xms-check-al=00", 0x4300, 0x4300},
+      {"--xms-check-ah=00", 0x4300, 0x0080},
+      {"--xms-check-ah=FF --xms-check-al=80h", 0x4300, 0xFF80},
+      // Other multiplex functions pass through DOS unchanged.
+      {"", 0x4301, 0x4301},
+      {"", 0x1600, 0x1600},
+      {"", 0x4400, 0x4400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.machine) + " AX=" + std::to_string(c.ax_in));
+    sim::Pc pc = Machine(c.machine);
+    RegisterPack pack = Multiplex(pc, c.ax_in, 0x12345678);
+    EXPECT_EQ(pack.AX, c.ax_out);
+    EXPECT_EQ(pack.EBX, 0x12345678u);
+    EXPECT_EQ(pack.ES, 0x5678);
+    EXPECT_EQ(pc.xms.multiplex_calls, 1u);
+  }
+}
+
+TEST(XmsDriver, EntryAddressInEsBx) {
+  struct Case {
+    const char* machine;
+    uint16_t es, bx;
+  } cases[] = {
+      {"", 0x0FE1, 0x0010},
+      {"--xms-entry=C83F:0010", 0xC83F, 0x0010},
+      {"--xms-entry=0000:0000", 0x0000, 0x0000},
+      {"--xms-entry=FFFFh:0x1234", 0xFFFF, 0x1234},
+      // Without a driver nobody answers: ES and BX stay as loaded.
+      {"--xms=absent", 0xAAAA, 0xAAAA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    RegisterPack pack = Multiplex(pc, 0x4310, 0xAAAAAAAA);
+    EXPECT_EQ(pack.ES, c.es);
+    EXPECT_EQ(pack.BX, c.bx);
+    EXPECT_EQ(pack.EBX >> 16, 0xAAAAu);
+    EXPECT_EQ(pack.AX, 0x4310);
+  }
+}
+
+TEST(XmsDriver, VersionFunction) {
+  struct Case {
+    const char* machine;
+    uint16_t ax, bx, dx;
+  } cases[] = {
+      {"", 0x0300, 0x035F, 0x0001},
+      {"--xms-version=030A --xms-revision=0206 --hma=absent", 0x030A, 0x0206, 0x0000},
+      {"--xms-dx=0101", 0x0300, 0x035F, 0x0101},
+      {"--hma=absent --hma=present", 0x0300, 0x035F, 0x0001},
+      {"--xms-version=0200h --xms-dx=FFFF", 0x0200, 0x035F, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    RegisterPack pack = Call(pc, 0x00);
+    EXPECT_EQ(pack.AX, c.ax);
+    EXPECT_EQ(pack.BX, c.bx);
+    EXPECT_EQ(pack.DX, c.dx);
+    EXPECT_EQ(pc.xms.calls[0x00], 1u);
+  }
+}
+
+struct Answer {
+  uint16_t ax;
+  uint8_t bl;
+};
+
+struct LineCase {
+  const char* name;
+  const char* machine;
+  std::vector<uint8_t> functions;
+  std::vector<Answer> answers;  // BL 5Ah: left as the caller loaded it
+  bool line;
+  uint8_t kbc_a20;     // 8042 output port bit 1 afterwards
+  uint8_t port92_a20;  // port 92h bit 1 afterwards
+  uint32_t local_enables;
+};
+
+class XmsDriverLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(XmsDriverLine, MovesTheLineAsItsGateDoes) {
+  const LineCase& c = GetParam();
+  sim::Pc pc = Machine(c.machine);
+  ASSERT_EQ(c.functions.size(), c.answers.size());
+  for (size_t i = 0; i < c.functions.size(); ++i) {
+    SCOPED_TRACE("call " + std::to_string(i + 1));
+    RegisterPack pack = Call(pc, c.functions[i]);
+    EXPECT_EQ(pack.AX, c.answers[i].ax);
+    EXPECT_EQ(pack.BL, c.answers[i].bl);
+  }
+  EXPECT_EQ(sim::A20Line(pc), c.line);
+  EXPECT_EQ(pc.kbc.output_port & 0x02, c.kbc_a20);
+  EXPECT_EQ(pc.port92.value & 0x02, c.port92_a20);
+  EXPECT_EQ(pc.xms.local_enables, c.local_enables);
+  EXPECT_TRUE(pc.resets.empty());
+  // The driver's own code does not go through the port trace.
+  EXPECT_TRUE(pc.trace.empty());
+}
+
+const Answer kOk = {0x0001, 0x5A};
+const Answer kOn = {0x0001, 0x00};
+const Answer kOff = {0x0000, 0x00};
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, XmsDriverLine,
+    ::testing::Values(
+        LineCase{"KbcEnable", "", {0x05, 0x07}, {kOk, kOn}, true, 0x02, 0x00, 1},
+        LineCase{"KbcEnableDisable", "", {0x05, 0x06, 0x07}, {kOk, kOk, kOff}, false, 0, 0, 0},
+        // Two local enables need two local disables.
+        LineCase{"CountedEnables", "", {0x05, 0x05, 0x06, 0x07}, {kOk, kOk, kOk, kOn},
+                 true, 0x02, 0x00, 1},
+        LineCase{"CountedBackToZero", "", {0x05, 0x05, 0x06, 0x06, 0x07},
+                 {kOk, kOk, kOk, kOk, kOff}, false, 0, 0, 0},
+        LineCase{"Port92Enable", "--xms-gate=port92", {0x05, 0x07}, {kOk, kOn}, true, 0x00,
+                 0x02, 1},
+        LineCase{"Port92KeepsOtherBits", "--xms-gate=port92 --port92=C8", {0x05}, {kOk},
+                 true, 0x00, 0x02, 1},
+        // A port that does not take the write leaves the line off: A20 error.
+        LineCase{"Port92Absent", "--xms-gate=port92 --port92=absent", {0x05, 0x07},
+                 {{0x0000, 0x82}, kOff}, false, 0x00, 0x00, 0},
+        LineCase{"Port92ReadOnly", "--xms-gate=port92 --port92=readonly", {0x05},
+                 {{0x0000, 0x82}}, false, 0x00, 0x00, 0},
+        // The BIOS left A20 on through the 8042: a disable with no enable
+        // outstanding switches it off.
+        LineCase{"DisableWhatTheBiosLeftOn", "--a20=on", {0x06, 0x07}, {kOk, kOff}, false, 0,
+                 0, 0},
+        // The line is held by port 92h, which this driver does not switch.
+        LineCase{"StillEnabled", "--port92=02", {0x05, 0x06, 0x07},
+                 {kOk, {0x0000, 0x94}, kOn}, true, 0x00, 0x02, 0},
+        // A driver without a way to the gate claims success; the line stays.
+        LineCase{"GateNone", "--xms-gate=none", {0x05, 0x07, 0x06}, {kOk, kOff, kOk}, false,
+                 0, 0, 0},
+        LineCase{"GateNoneLineOn", "--xms-gate=none --a20=on", {0x06, 0x07}, {kOk, kOn}, true,
+                 0x02, 0, 0},
+        LineCase{"NotImplemented", "", {0x03, 0x04, 0x08, 0xFF},
+                 {{0, 0x80}, {0, 0x80}, {0, 0x80}, {0, 0x80}}, false, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST(XmsDriver, ScriptedAnswers) {
+  struct Case {
+    const char* machine;
+    uint8_t function;
+    std::vector<Answer> answers;
+  } cases[] = {
+      {"--xms-script=07:0100:00", 0x07, {{0x0100, 0x00}, {0x0100, 0x00}}},
+      {"--xms-script=05:0002:00", 0x05, {{0x0002, 0x00}}},
+      {"--xms-script=00:0000:8E", 0x00, {{0x0000, 0x8E}}},
+      // In order, the last one repeating; "model" lets the driver answer.
+      {"--xms-script=07:model,07:0000:80", 0x07, {kOff, {0x0000, 0x80}, {0x0000, 0x80}}},
+      {"--xms-script=06:0000:94,06:0001:00", 0x06,
+       {{0x0000, 0x94}, {0x0001, 0x00}, {0x0001, 0x00}}},
+      // Given twice, the entries add up; other functions keep the model.
+      {"--xms-script=07:0001:00 --xms-script=07:0000:00,05:0:0", 0x07,
+       {{0x0001, 0x00}, {0x0000, 0x00}, {0x0000, 0x00}}},
+      {"--xms-script=05:0000:82", 0x07, {kOff}},
+      {"--xms-script=FF:0001:00", 0xFF, {{0x0001, 0x00}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    for (size_t i = 0; i < c.answers.size(); ++i) {
+      SCOPED_TRACE("call " + std::to_string(i + 1));
+      RegisterPack pack = Call(pc, c.function);
+      EXPECT_EQ(pack.AX, c.answers[i].ax);
+      EXPECT_EQ(pack.BL, c.answers[i].bl);
+    }
+  }
+}
+
+TEST(XmsDriver, ScriptedEnableDoesNotMoveTheLine) {
+  sim::Pc pc = Machine("--xms-script=05:0001:00");
+  RegisterPack pack = Call(pc, 0x05);
+  EXPECT_EQ(pack.AX, 0x0001);
+  EXPECT_FALSE(sim::A20Line(pc));
+  EXPECT_EQ(pc.xms.local_enables, 0u);
+  // Registers other than AX and BL come back as they came in.
+  EXPECT_EQ(pack.EDX, 0u);
+}
+
+TEST(XmsDriver, ReturnsTheFlagsOfItsTestOfAx) {
+  sim::Pc pc = Machine("");
+  RegisterPack pack = {};
+  pack.AH = 0x07;
+  pack.EFLAGS = kFlagInterrupt | kFlagCarry | 0x0002;
+  sim::FarCall(pc, pc.xms.entry, pack);
+  EXPECT_EQ(pack.AX, 0x0000);
+  EXPECT_EQ(pack.EFLAGS, uint32_t(kFlagInterrupt | kFlagZero | 0x0002));
+  pack.AH = 0x05;
+  pack.EFLAGS = kFlagZero | kFlagDirection;
+  sim::FarCall(pc, pc.xms.entry, pack);
+  EXPECT_EQ(pack.AX, 0x0001);
+  EXPECT_EQ(pack.EFLAGS, uint32_t(kFlagDirection));
+}
+
+TEST(XmsDriver, EveryCallCostsItsTime) {
+  struct Case {
+    const char* machine;
+    uint64_t cost;
+  } cases[] = {{"", 2000}, {"--xms-cost=0", 0}, {"--xms-cost=150000", 150000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    // Interrupts on in the pack: no flag switching around the call.
+    uint64_t start = pc.clock.now_ns;
+    Multiplex(pc, 0x4300);
+    EXPECT_EQ(pc.clock.now_ns - start, c.cost);
+    start = pc.clock.now_ns;
+    Call(pc, 0x07);
+    EXPECT_EQ(pc.clock.now_ns - start, c.cost);
+  }
+}
+
+TEST(XmsDriver, RecordsAreCappedCountsAreNot) {
+  sim::Pc pc = Machine("--xms-cost=0");
+  for (int i = 0; i < 300; ++i) Call(pc, 0x07);
+  EXPECT_EQ(pc.xms.records.size(), sim::XmsDriver::kRecordLimit);
+  EXPECT_EQ(pc.xms.calls[0x07], 300u);
+  EXPECT_EQ(pc.xms.records[0].received.AH, 0x07);
+  EXPECT_TRUE(pc.xms.records[0].far_call);
+}
+
+TEST(XmsDriver, MachineOptionsRefuseBadValues) {
+  const char* bad[] = {
+      "--xms=maybe",          "--xms-check-al=100",    "--xms-check-al=",
+      "--xms-check-ah=G0",    "--xms-entry=0FE1",      "--xms-entry=0FE1:",
+      "--xms-entry=10000:0",  "--xms-version=12345",   "--xms-revision=-1",
+      "--hma=yes",            "--xms-dx=",             "--xms-gate=bios",
+      "--xms-script=07",      "--xms-script=07:0001",  "--xms-script=107:0001:00",
+      "--xms-script=07:10000:00", "--xms-script=07:0001:100", "--xms-script=07:0001:00,",
+      "--xms-cost=-5",        "--xms-cost=fast",       "--xms-cost=",
+      "--xms-bogus=1",
+  };
+  for (const char* option : bad) {
+    SCOPED_TRACE(option);
+    sim::Pc pc;
+    std::string error;
+    EXPECT_FALSE(sim::BuildMachine(pc, option, &error));
+    EXPECT_NE(error.find(option), std::string::npos) << error;
+  }
+}
+
+TEST(XmsDriver, HelpListsEveryOption) {
+  std::string help = sim::MachineOptionsHelp();
+  for (const char* option :
+       {"--xms=present|absent", "--xms-check-al=", "--xms-check-ah=", "--xms-entry=SEG:OFF",
+        "--xms-version=", "--xms-revision=", "--hma=present|absent", "--xms-dx=",
+        "--xms-gate=kbc|port92|none", "--xms-script=FN:AX:BL", "--xms-cost=NS"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
