@@ -83,6 +83,15 @@ void Settle(Pc& pc) {
   }
 }
 
+uint8_t Status(const Kbc& kbc) {
+  uint8_t status = kStatusUnlocked;
+  if (kbc.output_full || kbc.mode == KbcMode::StuckOutput) status |= kStatusOutputFull;
+  if (kbc.input_full || kbc.mode == KbcMode::StuckInput) status |= kStatusInputFull;
+  if (kbc.command_byte & kCommandByteSystemFlag) status |= kStatusSystemFlag;
+  if (kbc.last_write_command) status |= kStatusCommand;
+  return status;
+}
+
 uint8_t ReadStatus(Pc& pc) {
   Kbc& kbc = pc.kbc;
   // One status read is one step of the controller's clock: first for the
@@ -92,13 +101,15 @@ uint8_t ReadStatus(Pc& pc) {
   } else if (!kbc.output_full && !kbc.answers.empty()) {
     ++kbc.answer_reads;
   }
-  Settle(pc);
-  uint8_t status = kStatusUnlocked;
-  if (kbc.output_full || kbc.mode == KbcMode::StuckOutput) status |= kStatusOutputFull;
-  if (kbc.input_full || kbc.mode == KbcMode::StuckInput) status |= kStatusInputFull;
-  if (kbc.command_byte & kCommandByteSystemFlag) status |= kStatusSystemFlag;
-  if (kbc.last_write_command) status |= kStatusCommand;
-  return status;
+  try {
+    Settle(pc);
+  } catch (const Fault&) {
+    // A slow controller took a reset byte during this read: the read itself
+    // happened, and the trace shows it before the run ends.
+    pc.trace.push_back({false, kStatusPort, Status(kbc)});
+    throw;
+  }
+  return Status(kbc);
 }
 
 // The register keeps its byte: a read with nothing new gives the last one.

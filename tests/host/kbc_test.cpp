@@ -370,6 +370,27 @@ TEST(Kbc8042Model, OutputPortBitZeroIsTheResetLine) {
   }
 }
 
+// On a slow controller the reset comes with the status read at which the
+// controller takes the byte; that read is the last access of the run.
+TEST(Kbc8042Model, SlowControllerResetsWhenItTakesTheByte) {
+  sim::Pc pc;
+  Build(pc, "--kbc=slow:1");
+  int status_reads_returned = 0;
+  sim::RunResult run = RunOn(pc, [&] {
+    PortOut(0x64, 0xD1);
+    PortIn(0x64);  // takes D1h
+    ++status_reads_returned;
+    PortOut(0x60, 0x02);
+    PortIn(0x64);  // takes 02h: reset
+    ++status_reads_returned;
+  });
+  EXPECT_EQ(status_reads_returned, 1);
+  EXPECT_EQ(run.fault, "processor reset by 8042 output port bit 0");
+  EXPECT_EQ(pc.resets, std::vector<std::string>{"8042 output port bit 0"});
+  EXPECT_EQ(Traffic(pc.trace), (Lines{"out 64h=D1h", "64h x1", "out 60h=02h", "64h x1"}));
+  EXPECT_EQ(pc.kbc.output_port, 0x02);
+}
+
 // What the status register shows: bit 0 while an answer waits, bit 2 as
 // the command byte's system flag, bit 3 after a write to port 64h.
 TEST(Kbc8042Model, StatusRegister) {
