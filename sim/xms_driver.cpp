@@ -152,6 +152,7 @@ void XmsMultiplex(Pc& pc, RegisterPack& pack) {
     if (pack.AL == kInstallationCheck) {
       pack.AL = xms.check_al;
       if (xms.check_ah_set) pack.AH = xms.check_ah;
+      if (xms.check_bx_set) pack.BX = xms.check_bx;
     } else if (pack.AL == kGetEntryAddress) {
       pack.BX = xms.entry.offset;
       pack.ES = xms.entry.segment;
@@ -267,6 +268,12 @@ bool ApplyXmsOption(Pc& pc, const std::string& name, const std::string& value,
     }
     return true;
   }
+  if (name == "--xms-check-bx") {
+    if (!ParseHex(value, 0xFFFF, &number)) return bad();
+    xms.check_bx_set = true;
+    xms.check_bx = uint16_t(number);
+    return true;
+  }
   if (name == "--xms-entry") return ParseFarAddress(value, &xms.entry) || bad();
   if (name == "--xms-version" || name == "--xms-revision" || name == "--xms-dx") {
     if (!ParseHex(value, 0xFFFF, &number)) return bad();
@@ -307,6 +314,7 @@ std::string XmsOptionsHelp() {
       "  --xms=present|absent      XMS driver behind INT 2Fh (default present)\n"
       "  --xms-check-al=HEX        AL its 4300h installation check returns (default 80h)\n"
       "  --xms-check-ah=HEX        AH it returns there too (default: AH left as loaded)\n"
+      "  --xms-check-bx=HEX4       BX it returns there (default: BX left as loaded)\n"
       "  --xms-entry=SEG:OFF       entry address from 4310h (default 0FE1:0010)\n"
       "  --xms-version=HEX4        function 00h AX, XMS version (default 0300h)\n"
       "  --xms-revision=HEX4       function 00h BX, driver revision (default 035Fh)\n"

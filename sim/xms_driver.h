@@ -57,6 +57,10 @@ struct XmsDriver {
   uint8_t check_al = 0x80;
   bool check_ah_set = false;
   uint8_t check_ah = 0x00;
+  // Multiplex handlers of other resident programs may leave BX changed on
+  // the way; a test sets it to see what the next call receives.
+  bool check_bx_set = false;
+  uint16_t check_bx = 0x0000;
   FarAddress entry = {0x0010, 0x0FE1};
   uint16_t version = 0x0300;   // function 00h: AX
   uint16_t revision = 0x035F;  // function 00h: BX

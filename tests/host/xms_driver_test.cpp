@@ -52,6 +52,7 @@ TEST(XmsDriver, InstallationCheck) {
       {"--xms-check-al=00", 0x4300, 0x4300},
       {"--xms-check-ah=00", 0x4300, 0x0080},
       {"--xms-check-ah=FF --xms-check-al=80h", 0x4300, 0xFF80},
+      {"--xms-check-bx=0000", 0x4300, 0x4380},
       // Other multiplex functions pass through DOS unchanged.
       {"", 0x4301, 0x4301},
       {"", 0x1600, 0x1600},
@@ -62,7 +63,8 @@ TEST(XmsDriver, InstallationCheck) {
     sim::Pc pc = Machine(c.machine);
     RegisterPack pack = Multiplex(pc, c.ax_in, 0x12345678);
     EXPECT_EQ(pack.AX, c.ax_out);
-    EXPECT_EQ(pack.EBX, 0x12345678u);
+    EXPECT_EQ(pack.EBX, std::string(c.machine) == "--xms-check-bx=0000" ? 0x12340000u
+                                                                        : 0x12345678u);
     EXPECT_EQ(pack.ES, 0x5678);
     EXPECT_EQ(pc.xms.multiplex_calls, 1u);
   }
@@ -275,7 +277,7 @@ TEST(XmsDriver, RecordsAreCappedCountsAreNot) {
 TEST(XmsDriver, MachineOptionsRefuseBadValues) {
   const char* bad[] = {
       "--xms=maybe",          "--xms-check-al=100",    "--xms-check-al=",
-      "--xms-check-ah=G0",    "--xms-entry=0FE1",      "--xms-entry=0FE1:",
+      "--xms-check-ah=G0",    "--xms-check-bx=10000",    "--xms-entry=0FE1",      "--xms-entry=0FE1:",
       "--xms-entry=10000:0",  "--xms-version=12345",   "--xms-revision=-1",
       "--hma=yes",            "--xms-dx=",             "--xms-gate=bios",
       "--xms-script=07",      "--xms-script=07:0001",  "--xms-script=107:0001:00",
@@ -295,7 +297,7 @@ TEST(XmsDriver, MachineOptionsRefuseBadValues) {
 TEST(XmsDriver, HelpListsEveryOption) {
   std::string help = sim::MachineOptionsHelp();
   for (const char* option :
-       {"--xms=present|absent", "--xms-check-al=", "--xms-check-ah=", "--xms-entry=SEG:OFF",
+       {"--xms=present|absent", "--xms-check-al=", "--xms-check-ah=", "--xms-check-bx=", "--xms-entry=SEG:OFF",
         "--xms-version=", "--xms-revision=", "--hma=present|absent", "--xms-dx=",
         "--xms-gate=kbc|port92|none", "--xms-script=FN:AX:BL", "--xms-cost=NS"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;

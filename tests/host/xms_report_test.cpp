@@ -140,9 +140,9 @@ TEST(ReportXmsDriver, HmaOnlyForExactlyOne) {
 // before the installation check, and then only AX or AH is written.
 TEST(ReportXmsDriver, CallsSeeWhatTheCallBeforeLeft) {
   ReportRun r;
-  // A driver whose check also rewrites AH, so that a cleared or reloaded
-  // field would show.
-  Report(r, "--xms-check-ah=5A --xms-entry=C83F:0010");
+  // A check that also leaves AH and BX changed, so that a pack cleared or
+  // reloaded between the calls would show.
+  Report(r, "--xms-check-ah=5A --xms-check-bx=1234 --xms-entry=C83F:0010");
   ASSERT_TRUE(r.found);
   const std::vector<sim::XmsCallRecord>& records = r.run.pc.xms.records;
   ASSERT_EQ(records.size(), 3u);
@@ -159,6 +159,7 @@ TEST(ReportXmsDriver, CallsSeeWhatTheCallBeforeLeft) {
   RegisterPack expected = records[0].returned;
   expected.AX = 0x4310;
   EXPECT_FALSE(records[1].far_call);
+  EXPECT_EQ(records[1].received.BX, 0x1234);
   EXPECT_EQ(std::memcmp(&records[1].received, &expected, sizeof expected), 0);
 
   // Function 00h: AH = 00h, AL still 10h from 4310h, ES:BX as it came back,
