@@ -29,6 +29,7 @@ endif()
 set(A20_DOS_CXX "${_a20_dos_default_cxx}" CACHE FILEPATH "g++ used for the 16-bit DOS build")
 find_program(A20_DOS_LD NAMES ld.bfd ld REQUIRED)
 find_program(A20_DOS_AR NAMES ar REQUIRED)
+find_program(A20_DOS_OBJCOPY NAMES objcopy REQUIRED)
 set(A20_DOS_STACK_SIZE 4096 CACHE STRING "Default stack of a DOS program, in bytes")
 
 set(A20_DOS_CXX_FLAGS
@@ -109,6 +110,7 @@ function(add_dos_program NAME)
   set(object_dir "${ARG_OUTPUT_DIRECTORY}/${NAME}.obj")
   set(exe "${ARG_OUTPUT_DIRECTORY}/${NAME}.EXE")
   set(map "${ARG_OUTPUT_DIRECTORY}/${NAME}.map")
+  set(elf "${object_dir}/${NAME}.elf")
 
   set(program_objects)
   foreach(source IN LISTS ARG_SOURCES)
@@ -136,16 +138,17 @@ function(add_dos_program NAME)
   # Undefined symbols are errors for this output anyway, and an input
   # section the script does not place is one too.
   add_custom_command(
-    OUTPUT "${exe}" "${map}"
+    OUTPUT "${exe}" "${map}" "${elf}"
     COMMAND "${A20_DOS_LD}" -m elf_i386 -static -nostdlib --gc-sections
-            --orphan-handling=error --fatal-warnings
+            --orphan-handling=error --fatal-warnings --no-warn-rwx-segments
             -T "${A20_DOS_LINKER_SCRIPT}"
             --defsym=__dos_stack_size=${ARG_STACK}
             --require-defined=${ARG_ENTRY}
             --defsym=DosProgramEntry=${ARG_ENTRY}
             -Map=${map}
-            -o "${exe}"
+            -o "${elf}"
             ${program_objects} "${startup_object}" "${archive}"
+    COMMAND "${A20_DOS_OBJCOPY}" -O binary "${elf}" "${exe}"
     DEPENDS ${program_objects} "${startup_object}" "${archive}" "${A20_DOS_LINKER_SCRIPT}"
     COMMENT "DOS ${NAME}: linking ${NAME}.EXE"
     VERBATIM)

@@ -10,7 +10,7 @@
  * uses. The build passes --defsym=__dos_stack_size=N and binds
  * DosProgramEntry to the program's main function.
  */
-OUTPUT_FORMAT(binary)
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
@@ -45,6 +45,11 @@ SECTIONS
     *(.text .text.*)
     *(.rodata .rodata.*)
     *(.data .data.*)
+    /* The linker's own tables for position-independent code; the programs
+       are built without it, so these stay empty (asserted below). */
+    __dos_got_start = .;
+    *(.got .got.plt .igot.plt .iplt)
+    __dos_got_end = .;
     /* Static constructors would need running before main; the programs
        have none, and the assertion below keeps it so. */
     __dos_init_start = .;
@@ -78,6 +83,7 @@ SECTIONS
   {
     *(.note .note.*)
     *(.comment)
+    *(.rel.* .rel.dyn .rela.*)
     *(.eh_frame .eh_frame_hdr)
     *(.fini_array .fini_array.* .dtors .dtors.*)
   }
@@ -86,6 +92,7 @@ SECTIONS
 ASSERT(SIZEOF(.mz_header) == __dos_header_size, "MZ header is not 32 bytes")
 ASSERT(__dos_init_end == __dos_init_start,
        "static constructors are not run in the DOS build: make the global constant-initialised")
+ASSERT(__dos_got_end == __dos_got_start, "the DOS build has no GOT or PLT: compile with -fno-pic")
 ASSERT(__dos_stack_size >= 1024, "DOS stack too small")
 ASSERT(__dos_stack_bottom >= __dos_bss_end, "stack overlaps BSS")
 ASSERT(__dos_bss_start >= __dos_image_end, "BSS must follow the image")
