@@ -774,9 +774,12 @@ RigResult Rig::Run() {
     uint32_t start = Linear(Reg16(UC_X86_REG_CS), Reg16(UC_X86_REG_IP));
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFF, 0, 0);
     if (stop_) break;
+    if (err == UC_ERR_INSN_INVALID) {
+      Fail(Format("invalid opcode (#UD) at %s", Where().c_str()));
+      break;
+    }
     if (err != UC_ERR_OK) {
-      Fail(Format("%s at %04X:%04X", uc_strerror(err), Reg16(UC_X86_REG_CS),
-                  Reg16(UC_X86_REG_IP)));
+      Fail(Format("%s at %s", uc_strerror(err), Where().c_str()));
       break;
     }
     Pending pending = pending_;
@@ -797,7 +800,12 @@ RigResult Rig::Run() {
 
   if (!exited_) SyncInterruptFlag();
   result_.interrupts_on_at_exit = pc_.interrupts_enabled;
-  CpuState& cpu = result_.cpu;
+  result_.cpu = Cpu();
+  return result_;
+}
+
+CpuState Rig::Cpu() {
+  CpuState cpu;
   cpu.regs = ReadPack();
   cpu.ESP = Reg32(UC_X86_REG_ESP);
   cpu.CS = Reg16(UC_X86_REG_CS);
@@ -805,7 +813,7 @@ RigResult Rig::Run() {
   cpu.SS = Reg16(UC_X86_REG_SS);
   cpu.FS = Reg16(UC_X86_REG_FS);
   cpu.GS = Reg16(UC_X86_REG_GS);
-  return result_;
+  return cpu;
 }
 
 // ---------------------------------------------------------------------------

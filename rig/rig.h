@@ -136,6 +136,9 @@ class Rig {
   // Runs the loaded program to its end. Once per rig.
   RigResult Run();
 
+  // The processor's registers now: for a host handler, inside the call.
+  CpuState Cpu();
+
   sim::Pc& pc() { return pc_; }
 
  private:
