@@ -1,0 +1,156 @@
+// The real .EXE on the rig against the host build over the simulated PC:
+// for each machine and command line, the same bytes on both console
+// streams (write by write), the same exit code, the same port traffic and
+// the same machine afterwards. A difference is a bug in one of the two
+// builds, or in the rig.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "description.h"
+#include "host.h"
+#include "rig.h"
+
+namespace {
+
+struct Row {
+  const char* program;
+  const char* machine;
+  std::vector<std::string> words;
+};
+
+const Row kRows[] = {
+    // TALMORE: port 92h.
+    {"TALMORE", "", {}},
+    {"TALMORE", "", {"E"}},
+    {"TALMORE", "", {"enable"}},
+    {"TALMORE", "--port92=02", {"D"}},
+    {"TALMORE", "--port92=absent", {"E"}},
+    {"TALMORE", "--port92=readonly", {"e"}},
+    {"TALMORE", "--port92=FF", {"d"}},
+    {"TALMORE", "", {"x", "E"}},
+    {"TALMORE", "--stdout=fail:5", {"E"}},
+    {"TALMORE", "--stdout=full:20", {"E"}},
+    {"TALMORE", "--stdout=fail:6 --stderr=fail:5", {}},
+    // KESTRIN: the 8042 output port.
+    {"KESTRIN", "", {}},
+    {"KESTRIN", "", {"e"}},
+    {"KESTRIN", "--kbc-out=DF", {"D"}},
+    {"KESTRIN", "", {"Enable"}},
+    {"KESTRIN", "--kbc-out=00", {"e"}},
+    {"KESTRIN", "--kbc=slow:3", {"e"}},
+    {"KESTRIN", "--kbc-stale=9C", {"e"}},
+    {"KESTRIN", "--kbc=stuck-output:9C", {"e"}},
+    {"KESTRIN", "--kbc=silent:DF --kbc-out=DF", {"d"}},
+    {"KESTRIN", "--kbc=stuck-input", {"E"}},
+    {"KESTRIN", "--stdout=full:13", {"e"}},
+    // DORVANT: the XMS driver, the memory wrap, both hardware sources.
+    {"DORVANT", "", {}},
+    {"DORVANT", "", {"E"}},
+    {"DORVANT", "--a20=on", {"D"}},
+    {"DORVANT", "", {"/?"}},
+    {"DORVANT", "--port92=02", {"/ps2", "/at"}},
+    {"DORVANT", "--a20=on", {"D", "/PS2", "/AT"}},
+    {"DORVANT", "--xms-gate=port92", {"E", "/AT", "/PS2"}},
+    {"DORVANT", "--xms-gate=none", {"E"}},
+    {"DORVANT", "--xms-script=05:0000:82", {"E", "/AT"}},
+    {"DORVANT", "--a20=on --xms-script=06:0000:94", {"D"}},
+    {"DORVANT", "--port92=02", {"D", "/PS2"}},
+    {"DORVANT", "--xms-script=07:model,07:0000:8E", {"E"}},
+    {"DORVANT", "--xms=absent", {}},
+    {"DORVANT", "--xms=absent --port92=02", {"D", "/AT", "/PS2"}},
+    {"DORVANT", "--xms-check-al=81", {"E"}},
+    {"DORVANT", "--xms-entry=0000:0000", {"E", "/AT"}},
+    {"DORVANT", "--xms-entry=C800:0000 --xms-version=0200 --hma=absent", {"E"}},
+    {"DORVANT", "--start-tick=1573039 --a20=on", {"D", "/AT"}},
+};
+
+std::string Trace(const std::vector<sim::PortAccess>& trace) {
+  std::string text;
+  for (const sim::PortAccess& access : trace) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%s %02Xh=%02Xh\n", access.write ? "out" : "in",
+                  access.port, access.value);
+    text += line;
+  }
+  return text;
+}
+
+std::string Writes(const sim::Console& console) {
+  std::string text;
+  for (const sim::ConsoleWrite& write : console.writes) {
+    text += std::to_string(write.handle) + ":[" + write.bytes + "]\n";
+  }
+  return text;
+}
+
+// What the program left on the machine, as text for a readable diff.
+std::string MachineState(const sim::Pc& pc) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "A20 %d port92 %02X kbc out %02X cmd %02X full %d xms enables %u "
+                "calls 00:%llu 05:%llu 06:%llu 07:%llu multiplex %llu resets %zu IF %d",
+                sim::A20Line(pc), pc.port92.value, pc.kbc.output_port, pc.kbc.command_byte,
+                pc.kbc.output_full, pc.xms.local_enables, (unsigned long long)pc.xms.calls[0],
+                (unsigned long long)pc.xms.calls[5], (unsigned long long)pc.xms.calls[6],
+                (unsigned long long)pc.xms.calls[7], (unsigned long long)pc.xms.multiplex_calls,
+                pc.resets.size(), pc.interrupts_enabled);
+  return text;
+}
+
+std::string Describe(const Row& row) {
+  std::string text = std::string(row.program) + " [" + row.machine + "]";
+  for (const std::string& word : row.words) text += " " + word;
+  return text;
+}
+
+class Differential : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Differential, RigAndHostBuildAgree) {
+  const Row& row = GetParam();
+  SCOPED_TRACE(Describe(row));
+
+  sim::Pc host;
+  std::string error;
+  ASSERT_TRUE(sim::BuildMachine(host, row.machine, &error)) << error;
+  sim::SetCommandLine(host, row.words);
+  const sim::Program* program = sim::FindProgram(row.program);
+  ASSERT_NE(program, nullptr);
+  sim::RunResult host_result = sim::RunProgram(host, program->entry);
+
+  rig::RigRun rig;
+  ASSERT_TRUE(rig::RunExe(rig, row.machine, rig::ExePath(A20_RIG_DOS_DIR, row.program),
+                          row.words))
+      << rig.error;
+
+  EXPECT_EQ(rig.result.fault, host_result.fault);
+  EXPECT_EQ(rig.result.exit_code, host_result.exit_code);
+  EXPECT_EQ(rig.result.interrupts_on_at_exit, host_result.interrupts_on_at_exit);
+  EXPECT_EQ(Writes(rig.pc.console), Writes(host.console));
+  EXPECT_EQ(rig.out(), host.console.out.bytes);
+  EXPECT_EQ(rig.err(), host.console.err.bytes);
+  EXPECT_EQ(Trace(rig.pc.trace), Trace(host.trace));
+  EXPECT_EQ(MachineState(rig.pc), MachineState(host));
+  // The driver saw the same calls with the same registers in.
+  ASSERT_EQ(rig.pc.xms.records.size(), host.xms.records.size());
+  for (size_t i = 0; i < host.xms.records.size(); ++i) {
+    const sim::XmsCallRecord& a = rig.pc.xms.records[i];
+    const sim::XmsCallRecord& b = host.xms.records[i];
+    EXPECT_EQ(a.far_call, b.far_call) << "call " << i;
+    EXPECT_EQ(a.received.AX, b.received.AX) << "call " << i;
+    EXPECT_EQ(a.returned.AX, b.returned.AX) << "call " << i;
+    EXPECT_EQ(a.returned.BX, b.returned.BX) << "call " << i;
+    EXPECT_EQ(a.interrupts_enabled, b.interrupts_enabled) << "call " << i;
+  }
+}
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  std::string name = std::string(info.param.program) + "_" + std::to_string(info.index);
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Differential, ::testing::ValuesIn(kRows), RowName);
+
+}  // namespace
