@@ -120,6 +120,7 @@ void SetInterruptFlag(Pc& pc, bool enabled) {
 void Halt(Pc& pc) {
   // HLT with interrupts off waits for an interrupt that cannot come.
   if (!pc.interrupts_enabled) RaiseFault("halt with interrupts off");
+  ++pc.clock.halts;
   if (pc.clock.irq0_pending) {
     ServeTimerInterrupt(pc);
     return;

@@ -68,6 +68,7 @@ struct Clock {
   uint64_t next_tick_ns = kTickPeriodNs;
   bool irq0_pending = false;
   uint64_t interrupts_served = 0;
+  uint64_t halts = 0;  // HLT instructions executed
 };
 
 // What each machine operation costs in virtual time.

@@ -5,6 +5,7 @@
 extern "C" void TalmoreMain();
 extern "C" void KestrinMain();
 extern "C" void DorvantMain();
+extern "C" void BelmiroMain();
 
 namespace sim {
 
@@ -14,6 +15,7 @@ const Program kPrograms[] = {
     {"TALMORE", TalmoreMain},
     {"KESTRIN", KestrinMain},
     {"DORVANT", DorvantMain},
+    {"BELMIRO", BelmiroMain},
 };
 
 }  // namespace

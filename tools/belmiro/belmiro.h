@@ -1,0 +1,31 @@
+// BELMIRO's own operations, declared so that the host tests can run each
+// one on its own over the simulated PC. The program is BelmiroMain.
+#pragma once
+
+#include <stdint.h>
+
+#include "register_pack.h"
+#include "status_panel.h"
+
+namespace belmiro {
+
+// The two tests: label written first, then the driver call.
+extern const char kEnablingLabel[];   // "Local Enabling: "
+extern const char kDisablingLabel[];  // "Local Disabling: "
+
+// The pause: 55 ticks of the BIOS clock, about three seconds.
+constexpr uint32_t kPauseTicks = 55;
+// The BIOS count restarts at 0 after this many ticks, at midnight.
+constexpr uint32_t kTicksPerDay = 0x1800B0;
+
+// One local enable (05h) or disable (06h) through the program's own pack,
+// of which only AH is written: every other field goes to the driver as the
+// previous call left it. On AX = 0001h the panel at once, the pause and the
+// panel again; otherwise "Error: XXh" completes the label's line.
+void RunLocalTest(const char* label, uint8_t function, RegisterPack& pack,
+                  A20Status& status);
+
+// "3 Seconds Wait...", then halts until the tick count has moved on by 55.
+void WaitThreeSeconds();
+
+}  // namespace belmiro
