@@ -1,0 +1,236 @@
+// Real-mode conventions tested on the shipped binaries: the command tail as
+// DOS passes it, output errors reported by INT 21h, the start-up's
+// processor check on a 386, the instruction counts, and the a20rig-run
+// command against a20sim-run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "description.h"
+#include "host.h"
+#include "rig.h"
+
+namespace {
+
+std::string Exe(const char* program) { return rig::ExePath(A20_RIG_DOS_DIR, program); }
+
+const char kTalmoreReport[] = "A20 Enabled: FALSE\r\n";
+const char kTalmoreEnable[] =
+    "A20 Enabled: FALSE\r\n\r\nEnable A20\r\n\r\nA20 Enabled: TRUE\r\n";
+const char kKestrinEnable[] =
+    "A20 Enabled: FALSE\r\nEnabling Keyboard Controller A20 Line\r\n"
+    "A20 Enabled: TRUE\r\nA20 Enabled: TRUE\r\n";
+const char kKestrinReport[] = "A20 Enabled: FALSE\r\n";
+
+// ---------------------------------------------------------------------------
+// The command tail
+// ---------------------------------------------------------------------------
+
+TEST(RigCommandTail, WordsAreSplitAsDosPassesTheTail) {
+  struct Case {
+    const char* name;
+    const char* program;
+    uint8_t length_byte;
+    std::string bytes;  // PSP:0081h on
+    const char* out;
+  } const cases[] = {
+      {"blank then E", "TALMORE", 2, std::string(" E\r"), kTalmoreEnable},
+      {"NUL and 1Fh separate", "TALMORE", 3, std::string("\x00\x1F" "E\r", 4), kTalmoreEnable},
+      {"tab separates", "TALMORE", 3, std::string("\x20\x09" "e\r"), kTalmoreEnable},
+      {"21h does not separate", "TALMORE", 3, std::string(" !E\r"), kTalmoreReport},
+      {"the text beyond the length byte is not read", "TALMORE", 1, std::string(" E\r"),
+       kTalmoreReport},
+      {"no 0Dh after the text", "TALMORE", 2, std::string(" E"), kTalmoreEnable},
+      {"length byte larger than the PSP holds", "TALMORE", 0xFF, std::string(126, ' ') + "E",
+       kTalmoreEnable},
+      {"length byte 7Fh, E in the last byte", "TALMORE", 0x7F, std::string(126, '\x20') + "e",
+       kTalmoreEnable},
+      {"whole word between NULs", "KESTRIN", 3, std::string("\x00" "e\x00", 3), kKestrinEnable},
+      {"7Fh is part of the word", "KESTRIN", 3, std::string(" e\x7F\r"), kKestrinReport},
+      {"the second word does not count", "KESTRIN", 4, std::string(" x e\r"), kKestrinReport},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig::RigRun run;
+    ASSERT_TRUE(rig::RunExeWithRawTail(run, "", Exe(c.program), c.length_byte, c.bytes))
+        << run.error;
+    EXPECT_TRUE(run.result.Clean()) << run.result.fault;
+    EXPECT_EQ(run.out(), c.out);
+    EXPECT_EQ(run.result.exit_code, 0);
+
+    // The host build reads the same tail the same way.
+    sim::Pc host;
+    sim::ResetPc(host);
+    sim::SetRawCommandTail(host, c.length_byte, c.bytes);
+    sim::RunResult host_result = sim::RunProgram(host, sim::FindProgram(c.program)->entry);
+    EXPECT_EQ(run.out(), host.console.out.bytes);
+    EXPECT_EQ(run.result.exit_code, host_result.exit_code);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Output errors from INT 21h function 40h
+// ---------------------------------------------------------------------------
+
+TEST(RigOutputErrors, EndWithTheReportAndTheDosErrorAsExitCode) {
+  struct Case {
+    const char* machine;
+    const char* program;
+    std::vector<std::string> words;
+    std::string out, err;
+    int exit_code;
+  } const cases[] = {
+      {"--stdout=fail:5", "TALMORE", {"E"}, "", "Write error 5 on standard output\r\n", 5},
+      {"--stdout=fail:6", "DORVANT", {}, "", "Write error 6 on standard output\r\n", 6},
+      {"--stdout=fail:29", "KESTRIN", {"e"}, "", "Write error 29 on standard output\r\n", 29},
+      // A full disk: DOS writes what fits and reports success with a short
+      // count, which the program turns into error 39 (27h).
+      {"--stdout=full:20", "TALMORE", {"E"}, "A20 Enabled: FALSE\r\n",
+       "Write error 39 on standard output\r\n", 39},
+      {"--stdout=full:13", "TALMORE", {}, "A20 Enabled: ", "Write error 39 on standard output\r\n",
+       39},
+      {"--stdout=full:0", "KESTRIN", {}, "", "Write error 39 on standard output\r\n", 39},
+      // The report's own failure is not reported.
+      {"--stdout=fail:6 --stderr=fail:5", "TALMORE", {}, "", "", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.machine);
+    rig::RigRun run;
+    ASSERT_TRUE(rig::RunExe(run, c.machine, Exe(c.program), c.words)) << run.error;
+    EXPECT_EQ(run.result.fault, "");
+    EXPECT_TRUE(run.result.interrupts_on_at_exit);
+    EXPECT_EQ(run.out(), c.out);
+    EXPECT_EQ(run.err(), c.err);
+    EXPECT_EQ(run.result.exit_code, c.exit_code);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The processor check of the start-up code
+// ---------------------------------------------------------------------------
+
+TEST(RigStartUp, ProcessorCheckLetsA386Through) {
+  for (const char* program : {"TALMORE", "KESTRIN", "DORVANT"}) {
+    SCOPED_TRACE(program);
+    rig::RigRun run;
+    ASSERT_TRUE(rig::RunExe(run, "", Exe(program), {})) << run.error;
+    EXPECT_TRUE(run.result.Clean()) << run.result.fault;
+    EXPECT_EQ(run.err().find("80386"), std::string::npos) << run.err();
+    EXPECT_EQ(run.result.exit_code, 0);
+    EXPECT_FALSE(run.out().empty()) << "the program's own code ran";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Instruction counts
+// ---------------------------------------------------------------------------
+
+TEST(RigCounts, SplitByWhereTheInstructionsRan) {
+  struct Case {
+    const char* program;
+    const char* machine;
+    std::vector<std::string> words;
+  } const cases[] = {
+      {"TALMORE", "", {"E"}},
+      {"KESTRIN", "", {"e"}},
+      {"DORVANT", "", {"E", "/AT", "/PS2"}},
+      {"DORVANT", "--xms=absent", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.machine);
+    rig::RigRun run;
+    ASSERT_TRUE(rig::RunExe(run, c.machine, Exe(c.program), c.words)) << run.error;
+    ASSERT_TRUE(run.result.Clean()) << run.result.fault;
+    const rig::InstructionCounts& counts = run.result.counts;
+    // Every INT runs its stand-in's trap and IRET, but the exit's IRET
+    // never comes; every far call to the driver runs its trap and RETF.
+    uint64_t far_calls = 0;
+    for (uint64_t calls : run.pc.xms.calls) far_calls += calls;
+    uint64_t interrupts = run.pc.console.writes.size() + run.pc.xms.multiplex_calls + 1;
+    EXPECT_EQ(counts.bios, 2 * interrupts - 1);
+    EXPECT_EQ(counts.driver, 2 * far_calls);
+    EXPECT_GT(counts.program, 100u);
+    EXPECT_EQ(counts.Total(), counts.program + counts.driver + counts.bios);
+    // Each instruction costs virtual time.
+    EXPECT_GE(run.pc.clock.now_ns, counts.Total() * rig::RigOptions().instruction_ns);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The command: ./run.sh --exe runs a20rig-run
+// ---------------------------------------------------------------------------
+
+struct Command {
+  std::string out, err;
+  int status = -1;
+};
+
+Command RunCommand(const std::string& line) {
+  Command command;
+  std::string err_file = ::testing::TempDir() + "rig_command_err.txt";
+  std::FILE* pipe = popen((line + " 2>" + err_file).c_str(), "r");
+  if (pipe == nullptr) return command;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) command.out.append(buffer, n);
+  int status = pclose(pipe);
+  command.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::FILE* err = std::fopen(err_file.c_str(), "rb");
+  if (err != nullptr) {
+    while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0) command.err.append(buffer, n);
+    std::fclose(err);
+  }
+  return command;
+}
+
+TEST(RigCommand, PrintsExactlyWhatTheHostBuildPrints) {
+  const char* lines[] = {
+      "TALMORE E",
+      "TALMORE",
+      "--port92=absent TALMORE D",
+      "--stdout=full:20 TALMORE E",
+      "KESTRIN e",
+      "DORVANT E /AT /PS2",
+      "--xms=absent DORVANT",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    Command rig = RunCommand(std::string(A20_RIG_RUN) + " " + line);
+    Command host = RunCommand(std::string(A20_SIM_RUN) + " " + line);
+    EXPECT_EQ(rig.out, host.out);
+    EXPECT_EQ(rig.err, host.err);
+    EXPECT_EQ(rig.status, host.status);
+    EXPECT_FALSE(rig.out.empty());
+  }
+}
+
+TEST(RigCommand, CountReportsTheInstructionsByPlace) {
+  Command run = RunCommand(std::string(A20_RIG_RUN) + " --count TALMORE E");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kTalmoreEnable);
+  unsigned long long total, program, driver, bios;
+  ASSERT_EQ(std::sscanf(run.err.c_str(),
+                        "instructions: %llu (program %llu, driver stub %llu, BIOS/DOS "
+                        "stand-ins %llu)",
+                        &total, &program, &driver, &bios),
+            4)
+      << run.err;
+  EXPECT_EQ(total, program + driver + bios);
+  EXPECT_EQ(driver, 0u);
+  EXPECT_EQ(bios, 17u) << "eight writes and the exit";
+}
+
+TEST(RigCommand, MachineFaultEndsWithStatus3) {
+  Command run = RunCommand(std::string(A20_RIG_RUN) + " --budget=1000 DORVANT E");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.err.find("a20rig-run: machine fault: the run did not end within 1000 "
+                         "instructions"),
+            std::string::npos)
+      << run.err;
+}
+
+}  // namespace
