@@ -5,6 +5,7 @@
 extern "C" void TalmoreMain();
 extern "C" void KestrinMain();
 extern "C" void DorvantMain();
+extern "C" void VarnoskMain();
 extern "C" void BelmiroMain();
 
 namespace sim {
@@ -15,6 +16,7 @@ const Program kPrograms[] = {
     {"TALMORE", TalmoreMain},
     {"KESTRIN", KestrinMain},
     {"DORVANT", DorvantMain},
+    {"VARNOSK", VarnoskMain},
     {"BELMIRO", BelmiroMain},
 };
 

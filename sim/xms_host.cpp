@@ -6,6 +6,10 @@
 #include "xms.h"
 #include "xms_driver.h"
 
+// VARNOSK's globals, defined with its measurements.
+extern bool ReverseOrder;
+extern int32_t Deadline;
+
 namespace sim {
 
 namespace {
@@ -50,6 +54,9 @@ void FarCall(Pc& pc, FarAddress target, RegisterPack& pack) {
 void ResetLibraryGlobals() {
   XmsEntry = FarAddress{0, 0};
   IgnoreErrors = false;
+  // VARNOSK's measurement globals (tools/varnosk/speed.h).
+  ReverseOrder = false;
+  Deadline = 0;
 }
 
 }  // namespace sim

@@ -1,0 +1,160 @@
+#include "speed.h"
+
+#include "console.h"
+#include "err_output.h"
+#include "machine.h"
+#include "xms_direct.h"
+
+using namespace XmsDirect;
+
+int32_t Deadline;
+bool ReverseOrder;
+
+namespace {
+
+// The figure the wait notice shows. It is written as it stands, not worked
+// out from the 55 ticks.
+constexpr uint32_t kWaitNoticeSeconds = 3;
+
+// The BIOS clock: 1573040 ticks in the 86400 seconds of a day.
+constexpr uint64_t kSecondsPerDay = 86400;
+constexpr uint64_t kTickCountPerDay = 1573040;
+constexpr uint64_t kThousandths = 1000;
+
+constexpr int64_t kCallsPerBatch64 = kCallsPerBatch;
+
+// ---------------------------------------------------------------------------
+// The result line
+// ---------------------------------------------------------------------------
+
+// Writes the digits of value into the buffer ending at end; returns how many.
+uint8_t FormatDecimal(uint64_t value, char* end) {
+  uint8_t count = 0;
+  do {
+    *--end = char('0' + value % 10);
+    value /= 10;
+    ++count;
+  } while (value != 0);
+  return count;
+}
+
+void WriteUnsigned(uint64_t value) {
+  char digits[20];
+  uint8_t count = FormatDecimal(value, digits + sizeof digits);
+  WriteChars(kStdOut, digits + sizeof digits - count, count);
+}
+
+// Magnitude of a signed value, also for the most negative one.
+uint64_t Magnitude(int64_t value) {
+  return value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+}
+
+void WriteSigned(int64_t value) {
+  if (value < 0) WriteText("-");
+  WriteUnsigned(Magnitude(value));
+}
+
+// Thousandths of a second in a number of ticks, rounded to the nearest:
+// ticks x 86400 x 1000 / 1573040, exact in 64 bits (|ticks| <= 2^31 and
+// 86400000 < 2^27). The quotient is ticks x 1080000 / 19663 in lowest
+// terms, and 19663 is odd, so it never falls exactly on a half: "halves
+// away from zero" cannot show, but the rounding is done on the magnitude
+// all the same, so that a negative count rounds like a positive one. For
+// the same reason the result equals what an extended-precision real
+// computation gives: no count comes near a rounding boundary.
+uint64_t ThousandthsOfTicks(int32_t ticks) {
+  uint64_t scaled = Magnitude(ticks) * kSecondsPerDay * kThousandths;
+  uint64_t thousandths = scaled / kTickCountPerDay;
+  uint64_t rest = scaled % kTickCountPerDay;
+  if (2 * rest >= kTickCountPerDay) ++thousandths;
+  return thousandths;
+}
+
+// Fixed point with exactly three decimals and at least one digit before the
+// point: 0.055, 3.021. Every nonzero tick count is at least 0.055 seconds,
+// so a negative one never shows as "-0.000".
+void WriteSeconds(int32_t ticks) {
+  uint64_t thousandths = ThousandthsOfTicks(ticks);
+  if (ticks < 0) WriteText("-");
+  WriteUnsigned(thousandths / kThousandths);
+  char decimals[4];
+  uint16_t fraction = uint16_t(thousandths % kThousandths);
+  decimals[0] = '.';
+  decimals[1] = char('0' + fraction / 100);
+  decimals[2] = char('0' + fraction / 10 % 10);
+  decimals[3] = char('0' + fraction % 10);
+  WriteChars(kStdOut, decimals, sizeof decimals);
+}
+
+// ---------------------------------------------------------------------------
+// The clock
+// ---------------------------------------------------------------------------
+
+void WriteWaitNotice() {
+  StreamDecimal(ErrOutput, kWaitNoticeSeconds);
+  StreamText(ErrOutput, " Seconds Wait...");
+  StreamLineEnd(ErrOutput);
+}
+
+void StartClock() { Deadline = int32_t(ReadTickCount() + uint32_t(kMeasureTicks)); }
+
+// The tick count, counted on from the day the measurement started. The BIOS
+// restarts the count at 0 at midnight, so a count below the start count
+// means the day has turned: a measurement started less than 55 ticks
+// before midnight would otherwise wait for a Deadline of 1800B0h or more,
+// which the count never reaches. Within one day this is the count as read.
+int32_t MeasuredTickCount() {
+  int32_t ticks = int32_t(ReadTickCount());
+  if (ticks < Deadline - kMeasureTicks) ticks += kTicksPerDay;
+  return ticks;
+}
+
+// Looked at only after a whole batch, so the clock costs little beside the
+// measured calls and at least one batch always runs.
+bool BeforeDeadline() { return MeasuredTickCount() < Deadline; }
+
+// A fresh read: the ticks since the start count.
+int32_t ElapsedTicks() { return MeasuredTickCount() - Deadline + kMeasureTicks; }
+
+}  // namespace
+
+void WriteSpeedResult(int32_t elapsed_ticks, int32_t batches) {
+  WriteSigned(int64_t(batches) * kCallsPerBatch64);
+  WriteText(" in ");
+  WriteSeconds(elapsed_ticks);
+  WriteText(" seconds");
+  WriteLineEnd();
+}
+
+void MeasureQuerySpeed() {
+  WriteWaitNotice();
+  int32_t batches = 0;
+  StartClock();
+  do {
+    for (int32_t call = 0; call < kCallsPerBatch; ++call) isXMSA20Enabled();
+    ++batches;
+  } while (BeforeDeadline());
+  WriteSpeedResult(ElapsedTicks(), batches);
+}
+
+void MeasureChangeSpeed() {
+  WriteWaitNotice();
+  void (*pair)() = ReverseOrder ? DisableThenEnable : EnableThenDisable;
+  int32_t batches = 0;
+  StartClock();
+  do {
+    for (int32_t call = 0; call < kCallsPerBatch; ++call) pair();
+    ++batches;
+  } while (BeforeDeadline());
+  WriteSpeedResult(ElapsedTicks(), batches);
+}
+
+void EnableThenDisable() {
+  XMSA20Enable();
+  XMSA20Disable();
+}
+
+void DisableThenEnable() {
+  XMSA20Disable();
+  XMSA20Enable();
+}

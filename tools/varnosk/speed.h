@@ -1,0 +1,36 @@
+// VARNOSK's two timed loops: how many XMS A20 queries, and how many local
+// enable/disable pairs, the driver gets through in 55 timer ticks (about
+// three seconds), each with its wait notice on standard error and its
+// result line on standard output.
+#pragma once
+
+#include <stdint.h>
+
+// The tick count at which the measurement in progress ends.
+extern int32_t Deadline;
+// Set by option /R: the change measurement disables first, then enables.
+extern bool ReverseOrder;
+
+// Timer ticks a measurement runs for, and XMS calls (or pairs) between two
+// looks at the clock.
+constexpr int32_t kMeasureTicks = 55;
+constexpr int32_t kCallsPerBatch = 10;
+
+// The BIOS count restarts at 0 after this many ticks (at midnight).
+constexpr int32_t kTicksPerDay = 0x1800B0;
+
+// "<batches x 10> in <seconds> seconds": the seconds from the tick count,
+// with three decimals, rounded to the nearest (halves away from zero).
+// Integer arithmetic only: a 386 may have no FPU.
+void WriteSpeedResult(int32_t elapsed_ticks, int32_t batches);
+
+// Both write "3 Seconds Wait..." to ErrOutput before the clock starts, run
+// batches of 10 until the tick count reaches Deadline (at least one batch),
+// and write the result line. A failing XMS call ends the program with its
+// error line and no result line.
+void MeasureQuerySpeed();   // isXMSA20Enabled
+void MeasureChangeSpeed();  // the pair that ReverseOrder chooses
+
+// The two pairs, one local enable and one local disable each.
+void EnableThenDisable();
+void DisableThenEnable();
