@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,8 @@ struct RunCase {
   uint64_t enables;   // function 05h calls
   uint64_t disables;  // function 06h calls
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class BelmiroRun : public ::testing::TestWithParam<RunCase> {};
 
@@ -419,6 +422,8 @@ const PauseCase kPauses[] = {
     {"TenBeforeMidnight", 0x1800B0 - 10, 45},
     {"LastTickOfDay", 0x1800AF, 54},
 };
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name << " from " << c.start; }
 
 class Pause : public ::testing::TestWithParam<PauseCase> {};
 
