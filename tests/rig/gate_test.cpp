@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "description.h"
 #include "gate_cases.h"
@@ -146,6 +147,82 @@ TEST_P(GateCaseTest, CallerKeepsItsStateAndThePackGetsWhatTheCalleeLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, GateCaseTest, ::testing::Range(0, int(kGateCaseCount)));
+
+// The same calls with real code behind them, placed in memory: it loads
+// every register from the reply, sets EFLAGS with POPFD (the upper half
+// stays), and returns with the processor's own IRET (the FLAGS image
+// rewritten first) or with RETF.
+std::vector<uint8_t> ReplyCode(const RegisterPack& reply, bool interrupt) {
+  std::vector<uint8_t> code;
+  auto u8 = [&](uint8_t byte) { code.push_back(byte); };
+  auto u16 = [&](uint16_t word) {
+    u8(uint8_t(word));
+    u8(uint8_t(word >> 8));
+  };
+  auto u32 = [&](uint32_t value) {
+    u16(uint16_t(value));
+    u16(uint16_t(value >> 16));
+  };
+  const struct {
+    uint8_t opcode;
+    uint32_t value;
+  } moves[] = {{0xB8, reply.EAX}, {0xBB, reply.EBX}, {0xB9, reply.ECX},
+               {0xBA, reply.EDX}, {0xBE, reply.ESI}, {0xBF, reply.EDI}};
+  for (const auto& move : moves) {
+    u8(0x66);  // MOV r32, imm32
+    u8(move.opcode);
+    u32(move.value);
+  }
+  u8(0x68), u16(reply.DS), u8(0x1F);  // PUSH imm16, POP DS
+  u8(0x68), u16(reply.ES), u8(0x07);  // PUSH imm16, POP ES
+  if (interrupt) {
+    u8(0x89), u8(0xE5);                            // MOV BP, SP
+    u8(0xC7), u8(0x46), u8(0x04), u16(uint16_t(reply.EFLAGS));  // MOV [BP+4], imm16
+  }
+  u8(0x66), u8(0x68), u32(reply.EFLAGS);  // PUSH imm32
+  u8(0x66), u8(0x9D);                     // POPFD
+  u8(0x66), u8(0xBD), u32(reply.EBP);     // MOV EBP, imm32
+  u8(interrupt ? 0xCF : 0xCB);            // IRET / RETF
+  return code;
+}
+
+class GateRealCodeTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(GateRealCodeTest, PackGetsWhatRealCodeLeft) {
+  const GateCase& test = kGateCases[GetParam()];
+  SCOPED_TRACE(test.name);
+  bool interrupt = test.gate == kGateInterrupt;
+  sim::Pc pc;
+  std::string error;
+  ASSERT_TRUE(sim::BuildMachine(pc, "", &error)) << error;
+  sim::SetCommandLine(pc, {std::to_string(GetParam())});
+  rig::Rig rig(pc);
+  ASSERT_TRUE(rig.LoadExe(kGateProgram, &error)) << error;
+  rig.PlaceCode(kHostTarget, ReplyCode(test.reply, interrupt), rig::Place::Driver);
+  if (interrupt) rig.SetVector(test.number, kHostTarget);
+  rig::RigResult result = rig.Run();
+  ASSERT_TRUE(result.Clean()) << result.fault;
+  ASSERT_EQ(pc.console.out.bytes.size(), sizeof(GateReport));
+  GateReport report;
+  std::memcpy(&report, pc.console.out.bytes.data(), sizeof report);
+  ExpectRegisters("pack", report.pack, test.reply, false);
+  EXPECT_EQ(Hex(report.pack.EFLAGS), Hex(Normalized(test.reply.EFLAGS)));
+  if (test.gate != kGateXmsCall) {
+    ExpectRegisters("caller", report.caller_after, report.caller_before, false);
+    EXPECT_EQ(Hex(report.caller_after.EFLAGS), Hex(Normalized(report.caller_before.EFLAGS)));
+  }
+  EXPECT_GT(result.counts.driver, 10u) << "the handler's own instructions ran";
+}
+
+std::vector<int> CasesWithReply() {
+  std::vector<int> cases;
+  for (int i = 0; i < int(kGateCaseCount); ++i) {
+    if (kGateCases[i].callee == kCalleeReplaces) cases.push_back(i);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, GateRealCodeTest, ::testing::ValuesIn(CasesWithReply()));
 
 // The zero-filled pack of the installation check: the driver's multiplex
 // handler runs with IF and DF clear, and the caller's IF is back afterwards.
