@@ -12,6 +12,7 @@
 #include "library_run.h"
 #include "tools/varnosk/err_output.h"
 #include "tools/varnosk/speed.h"
+#include "watchdog.h"
 #include "xms.h"
 
 namespace {
@@ -340,6 +341,8 @@ TEST(MeasureChangeSpeed, RefusingDriver) {
 // still ends after 55 ticks, counted across midnight, and reports what the
 // same measurement reports in the middle of the day.
 TEST(Measurements, AcrossMidnight) {
+  // A clock that never reaches a Deadline of 1800B0h or more hangs here.
+  Watchdog watchdog("measurements across midnight", std::chrono::seconds(60));
   HostRun midday;
   RunMeasurement(midday, std::string(kMillisecondDriver) + " --start-tick=500000",
                  Measure::Query);
@@ -367,6 +370,7 @@ TEST(Measurements, AcrossMidnight) {
 // A tick that falls between the last look and the final read shows as 56
 // ticks also across midnight.
 TEST(Measurements, AcrossMidnightWithSlowClockReads) {
+  Watchdog watchdog("measurements across midnight", std::chrono::seconds(60));
   const uint32_t day = uint32_t(kTicksPerDay);
   for (uint32_t start : {day - 10, day - 55, day - 56}) {
     SCOPED_TRACE("start tick " + std::to_string(start));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -473,6 +474,7 @@ TEST(Varnosk, InterruptFlagAroundTheCalls) {
 // Started shortly before the BIOS count restarts at 0, the run ends and
 // writes what it writes in the middle of the day.
 TEST(Varnosk, AcrossMidnight) {
+  Watchdog watchdog("VARNOSK across midnight", std::chrono::seconds(60));
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{}, std::vector<std::string>{"/R"}}) {
     HostRun midday;
