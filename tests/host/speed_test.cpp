@@ -3,7 +3,6 @@
 // around midnight and the pair order.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -90,6 +89,35 @@ TEST(WriteSpeedResult, AgreesWithExtendedPrecision) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "10 in %.3Lf seconds", seconds);
     EXPECT_EQ(lines[i], expected) << ticks[i] << " ticks";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// ErrOutput
+// ---------------------------------------------------------------------------
+
+// A line reaches standard error when it ends, as one write; a line longer
+// than the stream's buffer arrives whole, in pieces, nothing lost or doubled.
+TEST(ErrOutput, PassesLinesOnWhenTheyEnd) {
+  const std::string long_text(150, 'x');
+  HostRun run;
+  RunLibrary(run, "", {}, [&] {
+    SetUpErrOutput();
+    StreamDecimal(ErrOutput, 3);
+    StreamText(ErrOutput, " Seconds Wait...");
+    StreamLineEnd(ErrOutput);
+    StreamDecimal(ErrOutput, 4294967295u);
+    StreamText(ErrOutput, long_text.c_str());
+    StreamLineEnd(ErrOutput);
+  });
+  ASSERT_EQ(run.result.fault, "");
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(run.err(), "3 Seconds Wait...\r\n4294967295" + long_text + "\r\n");
+  ASSERT_GE(run.pc.console.writes.size(), 2u);
+  EXPECT_EQ(run.pc.console.writes[0].bytes, "3 Seconds Wait...\r\n");
+  for (const sim::ConsoleWrite& write : run.pc.console.writes) {
+    EXPECT_EQ(write.handle, kStdErr);
+    EXPECT_LE(write.bytes.size(), kLineStreamSize);
   }
 }
 
