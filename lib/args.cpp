@@ -54,4 +54,9 @@ bool TextIs(Text text, const char* literal) {
   return literal[i] == '\0';
 }
 
+bool HelpRequested() {
+  Text first = Arg(1);
+  return TextIs(first, "/?") || TextIs(first, "/h") || TextIs(first, "/H");
+}
+
 char UpperCase(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }

@@ -16,5 +16,9 @@ Text Arg(uint8_t n);  // counted from 1
 // Whole-word, case-sensitive comparison with a NUL-terminated literal.
 bool TextIs(Text text, const char* literal);
 
+// The help request of the programs that have one: the first argument,
+// whole, is "/?", "/h" or "/H". Later arguments never ask for help.
+bool HelpRequested();
+
 // Upper-cases a to z only; every other byte is left as it is.
 char UpperCase(char c);

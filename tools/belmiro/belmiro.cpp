@@ -29,11 +29,6 @@ constexpr uint16_t kXmsSuccess = 0x0001;
 
 constexpr uint32_t kPauseSeconds = 3;
 
-bool HelpRequested() {
-  Text first = Arg(1);
-  return TextIs(first, "/?") || TextIs(first, "/h") || TextIs(first, "/H");
-}
-
 void WriteHelp() {
   WriteLine("BELMIRO.EXE [/PS2] [/AT] [/I]");
   WriteLine("  A20 Line Test");

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool HelpRequested() {
-  Text first = Arg(1);
-  return TextIs(first, "/?") || TextIs(first, "/h") || TextIs(first, "/H");
-}
-
 void WriteHelp() {
   WriteLine("DORVANT.EXE [E[nable]|D[isable]] [/PS2] [/AT]");
   WriteLine("  A20 Line XMS Local Enable/Disable/Status");

@@ -18,11 +18,6 @@ using namespace XmsDirect;
 
 namespace {
 
-bool HelpRequested() {
-  Text first = Arg(1);
-  return TextIs(first, "/?") || TextIs(first, "/h") || TextIs(first, "/H");
-}
-
 void WriteHelp() {
   WriteLine("VARNOSK.EXE [/R] [/I]");
   WriteLine("  XMS A20 Line Functions Speed Test");
