@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kbc.h"
+#include "keyboard_controller.h"
 #include "xms_driver.h"
 
 namespace sim {

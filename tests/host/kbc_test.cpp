@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "kbc_util.h"
-#include "lib/kbc.h"
+#include "kbc.h"
 #include "machine.h"
 
 namespace {

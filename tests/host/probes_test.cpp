@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kbc_util.h"
-#include "lib/probes.h"
+#include "probes.h"
 #include "machine.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // KESTRIN.EXE in DOSBox, whose keyboard controller is a real peer of the
-// model in sim/kbc.
+// model in sim/keyboard_controller.
 //
 // What DOSBox 0.74-3's 8042 answers (measured with small probe programs that
 // logged every access):

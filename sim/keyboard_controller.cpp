@@ -1,4 +1,4 @@
-#include "kbc.h"
+#include "keyboard_controller.h"
 
 #include "pc.h"
 
