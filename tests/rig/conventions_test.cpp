@@ -96,6 +96,13 @@ TEST(RigOutputErrors, EndWithTheReportAndTheDosErrorAsExitCode) {
       {"--stdout=full:0", "KESTRIN", {}, "", "Write error 39 on standard output\r\n", 39},
       // The report's own failure is not reported.
       {"--stdout=fail:6 --stderr=fail:5", "TALMORE", {}, "", "", 6},
+      // VARNOSK's wait notice goes to standard error; its failure is
+      // reported on standard output.
+      {"--stderr=fail:5 --xms-cost=10000000", "VARNOSK", {},
+       "XMS Function Addr: 0FE1:0010\r\nXMS Version: 03.00h (3.0)\r\n"
+       "Driver Version: 3.95 (03.5Fh)\r\nHMA: Present\r\n\r\n"
+       "Query A20 Line Status Measurement\r\nWrite error 5 on standard error\r\n",
+       "", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.machine);
@@ -114,10 +121,11 @@ TEST(RigOutputErrors, EndWithTheReportAndTheDosErrorAsExitCode) {
 // ---------------------------------------------------------------------------
 
 TEST(RigStartUp, ProcessorCheckLetsA386Through) {
-  for (const char* program : {"TALMORE", "KESTRIN", "DORVANT"}) {
+  for (const char* program : {"TALMORE", "KESTRIN", "DORVANT", "BELMIRO", "VARNOSK"}) {
     SCOPED_TRACE(program);
     rig::RigRun run;
-    ASSERT_TRUE(rig::RunExe(run, "", Exe(program), {})) << run.error;
+    // /? keeps VARNOSK's measurement out of it.
+    ASSERT_TRUE(rig::RunExe(run, "", Exe(program), {"/?"})) << run.error;
     EXPECT_TRUE(run.result.Clean()) << run.result.fault;
     EXPECT_EQ(run.err().find("80386"), std::string::npos) << run.err();
     EXPECT_EQ(run.result.exit_code, 0);
@@ -139,6 +147,7 @@ TEST(RigCounts, SplitByWhereTheInstructionsRan) {
       {"KESTRIN", "", {"e"}},
       {"DORVANT", "", {"E", "/AT", "/PS2"}},
       {"DORVANT", "--xms=absent", {}},
+      {"BELMIRO", "", {"/AT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.machine);

@@ -19,6 +19,10 @@ struct Row {
   const char* program;
   const char* machine;
   std::vector<std::string> words;
+  // VARNOSK counts driver calls in 55 ticks of virtual time, which the rig
+  // also spends on every instruction: such rows run the rig without that
+  // cost, so that virtual time is the devices' alone, as in the host build.
+  bool untimed = false;
 };
 
 const Row kRows[] = {
@@ -65,6 +69,33 @@ const Row kRows[] = {
     {"DORVANT", "--xms-entry=0000:0000", {"E", "/AT"}},
     {"DORVANT", "--xms-entry=C800:0000 --xms-version=0200 --hma=absent", {"E"}},
     {"DORVANT", "--start-tick=1573039 --a20=on", {"D", "/AT"}},
+    // BELMIRO: both XMS tests, 55-tick pauses with HLT.
+    {"BELMIRO", "", {}},
+    {"BELMIRO", "", {"/?"}},
+    {"BELMIRO", "", {"/I"}},
+    {"BELMIRO", "", {"/PS2", "/AT"}},
+    {"BELMIRO", "--a20=on", {}},
+    {"BELMIRO", "--xms=absent", {}},
+    {"BELMIRO", "--xms=absent --port92=02", {"/AT", "/PS2"}},
+    {"BELMIRO", "--xms-gate=port92", {"/at", "/ps2"}},
+    {"BELMIRO", "--xms-gate=none", {}},
+    {"BELMIRO", "--xms-script=05:0000:82", {}},
+    {"BELMIRO", "--xms-script=07:model,07:0001:00,07:model", {}},
+    {"BELMIRO", "--xms-entry=0000:0000", {}},
+    {"BELMIRO", "--start-tick=1573030", {"/AT"}},
+    // VARNOSK: the speed test, with a slow driver so that a run stays short.
+    {"VARNOSK", "--xms-cost=1000000", {}, true},
+    {"VARNOSK", "--xms-cost=1000000", {"/R"}, true},
+    {"VARNOSK", "--xms-cost=1000000", {"/I"}, true},
+    {"VARNOSK", "--xms-cost=1000000 --a20=on", {"/R"}, true},
+    {"VARNOSK", "--xms-cost=1000000 --xms-gate=none", {}, true},
+    {"VARNOSK", "--xms-cost=1000000 --port92=02", {}, true},
+    {"VARNOSK", "--xms-cost=1000000 --xms-script=05:0000:82", {}, true},
+    {"VARNOSK", "--xms-cost=1000000 --start-tick=1573000", {}, true},
+    {"VARNOSK", "--xms=absent", {}, true},
+    {"VARNOSK", "", {"/?"}, true},
+    {"VARNOSK", "--stdout=full:23", {"/?"}, true},
+    {"VARNOSK", "--xms-cost=1000000 --stderr=fail:5", {}, true},
 };
 
 std::string Trace(const std::vector<sim::PortAccess>& trace) {
@@ -121,8 +152,10 @@ TEST_P(Differential, RigAndHostBuildAgree) {
   sim::RunResult host_result = sim::RunProgram(host, program->entry);
 
   rig::RigRun rig;
+  rig::RigOptions options;
+  if (row.untimed) options.instruction_ns = 0;
   ASSERT_TRUE(rig::RunExe(rig, row.machine, rig::ExePath(A20_RIG_DOS_DIR, row.program),
-                          row.words))
+                          row.words, options))
       << rig.error;
 
   EXPECT_EQ(rig.result.fault, host_result.fault);
