@@ -11,26 +11,12 @@
 //
 // Each BELMIRO run that tests waits twice for 55 ticks of DOSBox's clock,
 // about three seconds each: the sessions are kept short.
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "peer_util.h"
 
 namespace {
-
-// "XMS Function Addr: SSSS:OOOO" with upper-case hex digits, not nil.
-bool IsAddressLine(const std::string& line) {
-  const std::string head = "XMS Function Addr: ";
-  if (line.size() != head.size() + 9 || line.compare(0, head.size(), head) != 0) return false;
-  std::string address = line.substr(head.size());
-  for (size_t i = 0; i < address.size(); ++i) {
-    char c = address[i];
-    bool ok = i == 4 ? c == ':' : (std::isdigit(uint8_t(c)) || (c >= 'A' && c <= 'F'));
-    if (!ok) return false;
-  }
-  return address != "0000:0000";
-}
 
 // The report after the address line, and BELMIRO's "On Enter".
 const char kDriverLines[] =
@@ -59,32 +45,6 @@ std::string Passed(const char* label, const std::string& panel) {
   return std::string(label) + "Success\r\n" + panel + kWait + panel;
 }
 
-struct Step {
-  const char* command;
-  bool address_line;  // the output starts with the driver's address line
-  std::string rest;   // the exact bytes after it (or the whole output)
-};
-
-void ExpectSession(bool xms, const std::vector<Step>& steps) {
-  std::vector<std::string> commands;
-  for (const Step& step : steps) commands.push_back(step.command);
-  peer_util::Session session = peer_util::RunInDosBox(xms, commands);
-  ASSERT_EQ(session.harness_status, 0) << "DOSBox session failed:\n" << session.log;
-  for (size_t n = 0; n < steps.size(); ++n) {
-    SCOPED_TRACE(std::string("command ") + std::to_string(n + 1) + ": " + steps[n].command);
-    EXPECT_TRUE(session.have_output[n]);
-    EXPECT_EQ(session.exit_code[n], "0");
-    std::string out = session.output[n];
-    if (steps[n].address_line) {
-      size_t end = out.find("\r\n");
-      ASSERT_NE(end, std::string::npos) << out;
-      EXPECT_TRUE(IsAddressLine(out.substr(0, end))) << out.substr(0, end);
-      out = out.substr(end + 2);
-    }
-    EXPECT_EQ(out, steps[n].rest);
-  }
-}
-
 class BelmiroPeer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +62,7 @@ TEST_F(BelmiroPeer, WithDosBoxDriver) {
   const std::string on = Panel(kOn, true, false, false);
   const std::string off_all = Panel(kOff, true, true, true);
   const std::string on_all = Panel(kOn, true, true, true);
-  ExpectSession(true, {
+  peer_util::ExpectXmsSession(true, {
       // A20 off on entry: enable first, then disable; the line ends off.
       {"BELMIRO.EXE", true,
        kDriverLines + off + Passed(kEnabling, on) + Passed(kDisabling, off)},
@@ -131,7 +91,7 @@ TEST_F(BelmiroPeer, WithoutXmsDriver) {
   ASSERT_TRUE(peer_util::ProgramBuilt("BELMIRO.EXE"));
   ASSERT_TRUE(peer_util::ProgramBuilt("TALMORE.EXE"));
   const std::string no_driver = "No XMS Driver\r\n";
-  ExpectSession(false, {
+  peer_util::ExpectXmsSession(false, {
       {"BELMIRO.EXE", false, no_driver + Panel(kOff, false, false, false)},
       // No "On Enter" and no tests, whatever the switches.
       {"BELMIRO.EXE /I", false, no_driver + Panel(kOff, false, false, false)},

@@ -17,26 +17,12 @@
 //     disable switches the line off.
 // With the driver switched off in the configuration ([dos] xms=false) the
 // installation check does not answer 80h: "No XMS Driver".
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "peer_util.h"
 
 namespace {
-
-// "XMS Function Addr: SSSS:OOOO" with upper-case hex digits, not nil.
-bool IsAddressLine(const std::string& line) {
-  const std::string head = "XMS Function Addr: ";
-  if (line.size() != head.size() + 9 || line.compare(0, head.size(), head) != 0) return false;
-  std::string address = line.substr(head.size());
-  for (size_t i = 0; i < address.size(); ++i) {
-    char c = address[i];
-    bool ok = i == 4 ? c == ':' : (std::isdigit(uint8_t(c)) || (c >= 'A' && c <= 'F'));
-    if (!ok) return false;
-  }
-  return address != "0000:0000";
-}
 
 // The report after the address line, as DOSBox's driver gives it.
 const char kDriverLines[] =
@@ -56,32 +42,6 @@ std::string Panel(const char* state, bool switches) {
   return text;
 }
 
-struct Step {
-  const char* command;
-  bool address_line;  // the output starts with the driver's address line
-  std::string rest;   // the exact bytes after it (or the whole output)
-};
-
-void ExpectSession(bool xms, const std::vector<Step>& steps) {
-  std::vector<std::string> commands;
-  for (const Step& step : steps) commands.push_back(step.command);
-  peer_util::Session session = peer_util::RunInDosBox(xms, commands);
-  ASSERT_EQ(session.harness_status, 0) << "DOSBox session failed:\n" << session.log;
-  for (size_t n = 0; n < steps.size(); ++n) {
-    SCOPED_TRACE(std::string("command ") + std::to_string(n + 1) + ": " + steps[n].command);
-    EXPECT_TRUE(session.have_output[n]);
-    EXPECT_EQ(session.exit_code[n], "0");
-    std::string out = session.output[n];
-    if (steps[n].address_line) {
-      size_t end = out.find("\r\n");
-      ASSERT_NE(end, std::string::npos) << out;
-      EXPECT_TRUE(IsAddressLine(out.substr(0, end))) << out.substr(0, end);
-      out = out.substr(end + 2);
-    }
-    EXPECT_EQ(out, steps[n].rest);
-  }
-}
-
 class DorvantPeer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,7 +58,7 @@ TEST_F(DorvantPeer, WithDosBoxDriver) {
   const std::string on = Panel("Enabled", false);
   const std::string off_all = Panel("Disabled", true);
   const std::string on_all = Panel("Enabled", true);
-  ExpectSession(true, {
+  peer_util::ExpectXmsSession(true, {
       // The session starts with A20 off.
       {"DORVANT.EXE", true, kDriverLines + off},
       {"DORVANT.EXE E", true, kDriverLines + off + kEnable + on + on},
@@ -125,7 +85,7 @@ TEST_F(DorvantPeer, WithDosBoxDriver) {
 TEST_F(DorvantPeer, WithoutXmsDriver) {
   ASSERT_TRUE(peer_util::ProgramBuilt("DORVANT.EXE"));
   ASSERT_TRUE(peer_util::ProgramBuilt("TALMORE.EXE"));
-  ExpectSession(false, {
+  peer_util::ExpectXmsSession(false, {
       {"DORVANT.EXE", false, "No XMS Driver\r\n  --> Real: Disabled\r\n"},
       // No driver, no enable: the line stays off on every source.
       {"DORVANT.EXE E /AT /PS2", false,

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,49 @@ inline ::testing::AssertionResult ProgramBuilt(const char* name) {
   }
   return ::testing::AssertionFailure()
          << name << " not found in " << A20_PEER_DOS_DIR << "; build the DOS programs first";
+}
+
+// "XMS Function Addr: SSSS:OOOO" with upper-case hex digits, not nil. Where
+// DOSBox puts its driver depends on its memory layout, so the peer tests
+// check the form of the line, not the address.
+inline bool IsAddressLine(const std::string& line) {
+  const std::string head = "XMS Function Addr: ";
+  if (line.size() != head.size() + 9 || line.compare(0, head.size(), head) != 0) return false;
+  std::string address = line.substr(head.size());
+  for (size_t i = 0; i < address.size(); ++i) {
+    char c = address[i];
+    bool ok = i == 4 ? c == ':' : (std::isdigit(uint8_t(c)) || (c >= 'A' && c <= 'F'));
+    if (!ok) return false;
+  }
+  return address != "0000:0000";
+}
+
+// A command of an XMS program: its output may start with the driver's
+// address line, and the bytes after it are exact.
+struct XmsStep {
+  const char* command;
+  bool address_line;  // the output starts with the driver's address line
+  std::string rest;   // the exact bytes after it (or the whole output)
+};
+
+inline void ExpectXmsSession(bool xms, const std::vector<XmsStep>& steps) {
+  std::vector<std::string> commands;
+  for (const XmsStep& step : steps) commands.push_back(step.command);
+  Session session = RunInDosBox(xms, commands);
+  ASSERT_EQ(session.harness_status, 0) << "DOSBox session failed:\n" << session.log;
+  for (size_t n = 0; n < steps.size(); ++n) {
+    SCOPED_TRACE("command " + std::to_string(n + 1) + ": " + steps[n].command);
+    EXPECT_TRUE(session.have_output[n]);
+    EXPECT_EQ(session.exit_code[n], "0");
+    std::string out = session.output[n];
+    if (steps[n].address_line) {
+      size_t end = out.find("\r\n");
+      ASSERT_NE(end, std::string::npos) << out;
+      EXPECT_TRUE(IsAddressLine(out.substr(0, end))) << out.substr(0, end);
+      out = out.substr(end + 2);
+    }
+    EXPECT_EQ(out, steps[n].rest);
+  }
 }
 
 }  // namespace peer_util

@@ -24,10 +24,6 @@ namespace {
 const char kAddress[] = "<address>";  // "XMS Function Addr: SSSS:OOOO", not nil
 const char kResult[] = "<result>";    // "N in S.SSS seconds", N a multiple of 10
 
-bool IsAddressLine(const std::string& line) {
-  static const std::regex form("^XMS Function Addr: [0-9A-F]{4}:[0-9A-F]{4}$");
-  return std::regex_match(line, form) && line != "XMS Function Addr: 0000:0000";
-}
 
 bool IsResultLine(const std::string& line) {
   static const std::regex form("^[1-9][0-9]*0 in [0-9]+\\.[0-9]{3} seconds$");
@@ -76,7 +72,7 @@ void ExpectSession(bool xms, const std::vector<Step>& steps) {
     ASSERT_EQ(lines.size(), expected.size()) << out;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (expected[i] == kAddress) {
-        EXPECT_TRUE(IsAddressLine(lines[i])) << "line " << i + 1 << ": " << lines[i];
+        EXPECT_TRUE(peer_util::IsAddressLine(lines[i])) << "line " << i + 1 << ": " << lines[i];
       } else if (expected[i] == kResult) {
         EXPECT_TRUE(IsResultLine(lines[i])) << "line " << i + 1 << ": " << lines[i];
       } else {
