@@ -579,8 +579,8 @@ void Rig::OnPortOut(uint16_t port, int size, uint32_t value) {
 void Rig::OnInterruptEvent(uint8_t number) {
   if (stop_) return;
   uint32_t physical = a20_mapped_ ? last_address_ : (last_address_ & 0xFFFFF);
-  uint8_t opcode = pc_.memory[physical];
-  uint8_t operand = pc_.memory[physical + 1];
+  uint8_t opcode = physical < pc_.memory.size() ? pc_.memory[physical] : 0;
+  uint8_t operand = physical + 1 < pc_.memory.size() ? pc_.memory[physical + 1] : 0;
   bool software = (opcode == kOpInt && operand == number) || (opcode == kOpInt3 && number == 3) ||
                   (opcode == kOpInto && number == 4) || (opcode == kOpInt1 && number == 1);
   if (!software) {

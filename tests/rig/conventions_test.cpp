@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -180,7 +181,10 @@ struct Command {
 
 Command RunCommand(const std::string& line) {
   Command command;
-  std::string err_file = ::testing::TempDir() + "rig_command_err.txt";
+  // One file per process and call: ctest runs these tests side by side.
+  static int calls = 0;
+  std::string err_file = ::testing::TempDir() + "rig_command_err_" +
+                         std::to_string(getpid()) + "_" + std::to_string(++calls) + ".txt";
   std::FILE* pipe = popen((line + " 2>" + err_file).c_str(), "r");
   if (pipe == nullptr) return command;
   char buffer[4096];
@@ -193,6 +197,7 @@ Command RunCommand(const std::string& line) {
     while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0) command.err.append(buffer, n);
     std::fclose(err);
   }
+  std::remove(err_file.c_str());
   return command;
 }
 

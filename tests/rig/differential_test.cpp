@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,9 @@ std::string Describe(const Row& row) {
   for (const std::string& word : row.words) text += " " + word;
   return text;
 }
+
+// Failure messages name the row as one would type it.
+void PrintTo(const Row& row, std::ostream* os) { *os << Describe(row); }
 
 class Differential : public ::testing::TestWithParam<Row> {};
 
