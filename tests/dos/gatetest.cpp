@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "console.h"
+#include "gate_caller.h"
 #include "machine.h"
 
 extern "C" {
@@ -29,25 +30,16 @@ RegisterPack TestSeen;     // registers as the called code found them
 uint16_t TestSeenImage;    // FLAGS that INT pushed (the pack's flags)
 uint32_t TestLeftFlags;    // EFLAGS with which the far handler returned
 RegisterPack TestReply;    // registers the called code returns
-RegisterPack TestCallerIn;  // caller's registers before the gate call
-RegisterPack TestCallerOut; // and after it
-uint32_t TestEspIn;
-uint32_t TestEspOut;
-uint32_t TestGateTarget;
 
 void TestIntHandler();
 void TestFarHandler();
 void TestDirectHandler();
-void TestGateCall(uint32_t gate, uint32_t argument1, uint32_t argument2);
 }
 
 // The handlers record what they find, then load every register from
 // TestReply. The interrupt handler also replaces the FLAGS image that IRET
 // pops; the far handler loads FLAGS with POPF just before its RETF.
-//
-// TestGateCall loads the caller state TestCallerIn, calls the gate with
-// two 32-bit arguments the way compiled code does, and records the state
-// that came back in TestCallerOut.
+// CallWithCallerState (gate_caller.h) stands for the caller around them.
 asm(R"(
         .code16
         .section .text.TestHandlers,"ax",@progbits
@@ -116,48 +108,6 @@ TestDirectHandler:
         std
         lretw
 
-        .globl  TestGateCall
-TestGateCall:
-        pushal
-        pushfl
-        pushw   %ds
-        pushw   %es
-        movw    %sp, %bp
-        movl    44(%bp), %eax             # 40 bytes saved, then the return
-        movl    %eax, %cs:TestGateTarget
-        pushl   52(%bp)
-        pushl   48(%bp)
-        movl    %esp, %cs:TestEspIn
-        pushl   %cs:TestCallerIn+28
-        popfl
-        movl    %cs:TestCallerIn+0, %eax
-        movl    %cs:TestCallerIn+4, %ebx
-        movl    %cs:TestCallerIn+8, %ecx
-        movl    %cs:TestCallerIn+12, %edx
-        movl    %cs:TestCallerIn+16, %ebp
-        movl    %cs:TestCallerIn+20, %esi
-        movl    %cs:TestCallerIn+24, %edi
-        movw    %cs:TestCallerIn+32, %ds
-        movw    %cs:TestCallerIn+34, %es
-        calll   *%cs:TestGateTarget
-        pushfl
-        popl    %cs:TestCallerOut+28
-        movl    %esp, %cs:TestEspOut
-        movl    %eax, %cs:TestCallerOut+0
-        movl    %ebx, %cs:TestCallerOut+4
-        movl    %ecx, %cs:TestCallerOut+8
-        movl    %edx, %cs:TestCallerOut+12
-        movl    %ebp, %cs:TestCallerOut+16
-        movl    %esi, %cs:TestCallerOut+20
-        movl    %edi, %cs:TestCallerOut+24
-        movw    %ds, %cs:TestCallerOut+32
-        movw    %es, %cs:TestCallerOut+34
-        leal    8(%esp), %esp
-        popw    %es
-        popw    %ds
-        popfl
-        popal
-        retl
 
         .code16gcc
         .text
@@ -355,16 +305,16 @@ void CheckGate(const GateCase& test, uint32_t seed) {
                        uint16_t(0x4000 + seed));
   // Full-width reply values with every upper half in use.
   TestReply.EAX ^= 0x00A50000;
-  TestCallerIn = MakePack(seed + 0x40, test.caller_flags, uint16_t(0x5000 + seed),
+  GateCallerIn = MakePack(seed + 0x40, test.caller_flags, uint16_t(0x5000 + seed),
                           uint16_t(0x6000 + seed));
   RegisterPack pack = input;
 
   if (test.gate == Gate::Interrupt) {
-    TestGateCall(uint32_t(uintptr_t(&CallInterrupt)), kTestVector,
+    CallWithCallerState(uint32_t(uintptr_t(&CallInterrupt)), kTestVector,
                  uint32_t(uintptr_t(&pack)));
   } else {
     XmsEntry = FarAddress{uint16_t(uintptr_t(&TestFarHandler)), DataSegment()};
-    TestGateCall(uint32_t(uintptr_t(&CallXmsEntry)), uint32_t(uintptr_t(&pack)),
+    CallWithCallerState(uint32_t(uintptr_t(&CallXmsEntry)), uint32_t(uintptr_t(&pack)),
                  0);
   }
 
@@ -400,10 +350,10 @@ void CheckGate(const GateCase& test, uint32_t seed) {
   }
 
   // The caller's own state, whatever the called code did.
-  ExpectPackRegisters(test.name, "caller", TestCallerOut, TestCallerIn);
-  Expect(test.name, "caller EFLAGS", TestCallerOut.EFLAGS & 0xFFFF,
+  ExpectPackRegisters(test.name, "caller", GateCallerOut, GateCallerIn);
+  Expect(test.name, "caller EFLAGS", GateCallerOut.EFLAGS & 0xFFFF,
          Normalised(test.caller_flags));
-  Expect(test.name, "caller ESP", TestEspOut, TestEspIn);
+  Expect(test.name, "caller ESP", GateCallerEspAfter, GateCallerEspBefore);
 }
 
 void CheckGates() {

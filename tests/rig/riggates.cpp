@@ -11,6 +11,7 @@
 
 #include "args.h"
 #include "console.h"
+#include "../dos/gate_caller.h"
 #include "gate_cases.h"
 #include "gates.h"
 #include "machine.h"
@@ -19,71 +20,7 @@ extern "C" {
 void* memcpy(void* target, const void* source, size_t count);
 void* memset(void* target, int value, size_t count);
 int memcmp(const void* left, const void* right, size_t count);
-
-// Read and written by the assembly below through CS (= DS in the tiny
-// model), since DS and ES hold the caller's test values around the call.
-RegisterPack RigCallerIn;
-RegisterPack RigCallerOut;
-uint32_t RigEspBefore;
-uint32_t RigEspAfter;
-uint32_t RigCallTarget;
-
-void RigGateCall(uint32_t function, uint32_t argument1, uint32_t argument2);
 }
-
-// RigGateCall(function, a, b): calls function(a, b) the way compiled code
-// does (32-bit cdecl slots, CALLL) with every register, DS, ES and EFLAGS
-// loaded from RigCallerIn, and records them in RigCallerOut right after the
-// return, flags first.
-asm(R"(
-        .code16
-        .section .text.RigGateCall,"ax",@progbits
-        .globl  RigGateCall
-RigGateCall:
-        pushal
-        pushfl
-        pushw   %ds
-        pushw   %es
-        movw    %sp, %bp
-        movl    44(%bp), %eax           # 40 bytes saved, then the return
-        movl    %eax, %cs:RigCallTarget
-        pushl   52(%bp)
-        pushl   48(%bp)
-        movl    %esp, %cs:RigEspBefore
-        pushl   %cs:RigCallerIn+28
-        popfl
-        movl    %cs:RigCallerIn+0, %eax
-        movl    %cs:RigCallerIn+4, %ebx
-        movl    %cs:RigCallerIn+8, %ecx
-        movl    %cs:RigCallerIn+12, %edx
-        movl    %cs:RigCallerIn+16, %ebp
-        movl    %cs:RigCallerIn+20, %esi
-        movl    %cs:RigCallerIn+24, %edi
-        movw    %cs:RigCallerIn+32, %ds
-        movw    %cs:RigCallerIn+34, %es
-        calll   *%cs:RigCallTarget
-        pushfl
-        popl    %cs:RigCallerOut+28
-        movl    %esp, %cs:RigEspAfter
-        movl    %eax, %cs:RigCallerOut+0
-        movl    %ebx, %cs:RigCallerOut+4
-        movl    %ecx, %cs:RigCallerOut+8
-        movl    %edx, %cs:RigCallerOut+12
-        movl    %ebp, %cs:RigCallerOut+16
-        movl    %esi, %cs:RigCallerOut+20
-        movl    %edi, %cs:RigCallerOut+24
-        movw    %ds, %cs:RigCallerOut+32
-        movw    %es, %cs:RigCallerOut+34
-        leal    8(%esp), %esp
-        popw    %es
-        popw    %ds
-        popfl
-        popal
-        retl
-
-        .code16gcc
-        .text
-)");
 
 namespace {
 
@@ -105,19 +42,19 @@ void Emit(const void* bytes, uint16_t count) {
 
 void RunGateCase(const GateCase& test) {
   RegisterPack pack = test.pack;
-  RigCallerIn = test.caller;
-  if (RigCallerIn.DS == 0) RigCallerIn.DS = DataSegment();
-  if (RigCallerIn.ES == 0) RigCallerIn.ES = DataSegment();
+  GateCallerIn = test.caller;
+  if (GateCallerIn.DS == 0) GateCallerIn.DS = DataSegment();
+  if (GateCallerIn.ES == 0) GateCallerIn.ES = DataSegment();
   uint32_t pack_address = uint32_t(uintptr_t(&pack));
   if (test.gate == kGateInterrupt) {
-    RigGateCall(uint32_t(uintptr_t(&CallInterrupt)), test.number, pack_address);
+    CallWithCallerState(uint32_t(uintptr_t(&CallInterrupt)), test.number, pack_address);
   } else {
     XmsEntry = test.callee == kCalleeSim ? kSimDriverEntry : kHostTarget;
     uint32_t gate = test.gate == kGateFarCall ? uint32_t(uintptr_t(&CallXmsEntry))
                                               : uint32_t(uintptr_t(&XmsCall));
-    RigGateCall(gate, pack_address, 0);
+    CallWithCallerState(gate, pack_address, 0);
   }
-  GateReport report = {pack, RigCallerIn, RigCallerOut, RigEspBefore, RigEspAfter};
+  GateReport report = {pack, GateCallerIn, GateCallerOut, GateCallerEspBefore, GateCallerEspAfter};
   Emit(&report, sizeof report);
 }
 
