@@ -9,12 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "description.h"
 #include "rig.h"
+#include "run_output.h"
 
 namespace {
 
@@ -132,29 +132,10 @@ int main(int argc, char** argv) {
   }
   rig::RigResult result = rig.Run();
 
-  for (const sim::ConsoleWrite& write : pc.console.writes) {
-    std::FILE* stream = write.handle == 2 ? stderr : stdout;
-    std::fwrite(write.bytes.data(), 1, write.bytes.size(), stream);
-    std::fflush(stream);
-  }
-  if (!trace_file.empty()) {
-    std::ofstream trace(trace_file);
-    for (const sim::PortAccess& access : pc.trace) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%s %02Xh %02Xh\n", access.write ? "out" : "in",
-                    access.port, access.value);
-      trace << line;
-    }
-  }
+  sim::ReplayConsole(pc);
+  if (!trace_file.empty()) sim::WriteTraceFile(pc, trace_file);
   if (count) ReportCounts(result.counts);
   if (state) ReportState(pc, result);
-  if (!result.fault.empty()) {
-    std::fprintf(stderr, "a20rig-run: machine fault: %s\n", result.fault.c_str());
-    return 3;
-  }
-  if (!result.interrupts_on_at_exit) {
-    std::fprintf(stderr, "a20rig-run: the program left interrupts off\n");
-    return 3;
-  }
-  return result.exit_code;
+  return sim::RunExitStatus("a20rig-run", result.fault, result.interrupts_on_at_exit,
+                            result.exit_code);
 }

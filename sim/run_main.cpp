@@ -3,12 +3,12 @@
 // The program's standard output and standard error come out as it wrote
 // them; the exit status is its exit code.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "description.h"
 #include "host.h"
+#include "run_output.h"
 
 namespace {
 
@@ -59,27 +59,8 @@ int main(int argc, char** argv) {
   sim::SetCommandLine(pc, words);
 
   sim::RunResult result = sim::RunProgram(pc, program->entry);
-  for (const sim::ConsoleWrite& write : pc.console.writes) {
-    std::FILE* stream = write.handle == 2 ? stderr : stdout;
-    std::fwrite(write.bytes.data(), 1, write.bytes.size(), stream);
-    std::fflush(stream);
-  }
-  if (!trace_file.empty()) {
-    std::ofstream trace(trace_file);
-    for (const sim::PortAccess& access : pc.trace) {
-      char line[32];
-      std::snprintf(line, sizeof line, "%s %02Xh %02Xh\n", access.write ? "out" : "in",
-                    access.port, access.value);
-      trace << line;
-    }
-  }
-  if (!result.fault.empty()) {
-    std::fprintf(stderr, "a20sim-run: machine fault: %s\n", result.fault.c_str());
-    return 3;
-  }
-  if (!result.interrupts_on_at_exit) {
-    std::fprintf(stderr, "a20sim-run: the program left interrupts off\n");
-    return 3;
-  }
-  return result.exit_code;
+  sim::ReplayConsole(pc);
+  if (!trace_file.empty()) sim::WriteTraceFile(pc, trace_file);
+  return sim::RunExitStatus("a20sim-run", result.fault, result.interrupts_on_at_exit,
+                            result.exit_code);
 }

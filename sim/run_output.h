@@ -1,0 +1,24 @@
+// What the two run commands (a20sim-run, a20rig-run) hand back to the
+// person who ran a program: its console output as written, the port trace,
+// and an exit status.
+#pragma once
+
+#include <string>
+
+#include "pc.h"
+
+namespace sim {
+
+// Writes every console write of the run to this process's standard output
+// or standard error, in the order the program made them.
+void ReplayConsole(const Pc& pc);
+
+// Writes the port accesses to a file, one a line: "out 64h D0h".
+void WriteTraceFile(const Pc& pc, const std::string& path);
+
+// The program's exit code, or 3 with a message when the machine stopped
+// the run or the program left interrupts off.
+int RunExitStatus(const char* command, const std::string& fault,
+                  bool interrupts_on_at_exit, int exit_code);
+
+}  // namespace sim
