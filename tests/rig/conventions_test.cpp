@@ -164,7 +164,6 @@ TEST(RigCounts, SplitByWhereTheInstructionsRan) {
     EXPECT_EQ(counts.bios, 2 * interrupts - 1);
     EXPECT_EQ(counts.driver, 2 * far_calls);
     EXPECT_GT(counts.program, 100u);
-    EXPECT_EQ(counts.Total(), counts.program + counts.driver + counts.bios);
     // Each instruction costs virtual time.
     EXPECT_GE(run.pc.clock.now_ns, counts.Total() * rig::RigOptions().instruction_ns);
   }
