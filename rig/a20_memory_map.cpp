@@ -6,24 +6,40 @@
 
 namespace rig {
 
-// The emulated processor addresses pc.memory itself. The first megabyte is
-// mapped once; the 64 KiB above it are mapped to the HMA bytes while the
-// gate is on, and to the first 64 KiB while it is off, which is what the
-// missing 21st address line does on a PC.
+// The emulated processor addresses pc.memory itself: the first megabyte
+// as plain memory. The 64 KiB above it are an I/O window whose every access
+// the rig carries out on pc.memory, at the HMA bytes while the A20 line is
+// on and at the first 64 KiB while it is off, which is what the missing 21st
+// address line does on a PC. The line is looked at on each access, so a
+// switch of the gate costs nothing (a remapping of the window would empty
+// the processor's translation caches, and VARNOSK switches it in a loop).
 void Rig::MapMemory() {
   uc_mem_map_ptr(uc_, 0, kHmaBase, UC_PROT_ALL, pc_.memory.data());
-  a20_mapped_ = sim::A20Line(pc_);
-  uc_mem_map_ptr(uc_, kHmaBase, kHmaMapped, UC_PROT_ALL,
-                 pc_.memory.data() + (a20_mapped_ ? kHmaBase : 0));
+  uc_mmio_map(uc_, kHmaBase, kHmaMapped, ReadHmaWindow, this, WriteHmaWindow, this);
 }
 
-void Rig::UpdateA20Mapping() {
-  bool line = sim::A20Line(pc_);
-  if (line == a20_mapped_) return;
-  uc_mem_unmap(uc_, kHmaBase, kHmaMapped);
-  uc_mem_map_ptr(uc_, kHmaBase, kHmaMapped, UC_PROT_ALL,
-                 pc_.memory.data() + (line ? kHmaBase : 0));
-  a20_mapped_ = line;
+uint32_t Rig::Physical(uint32_t linear) const {
+  if (linear < kHmaBase || sim::A20Line(pc_)) return linear;
+  return linear & 0xFFFFF;
+}
+
+uint64_t Rig::ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self) {
+  Rig& rig = *static_cast<Rig*>(self);
+  uint64_t value = 0;
+  for (unsigned i = 0; i < size && i < 8; ++i) {
+    uint32_t at = rig.Physical(kHmaBase + uint32_t(offset) + i);
+    if (at < rig.pc_.memory.size()) value |= uint64_t(rig.pc_.memory[at]) << (8 * i);
+  }
+  return value;
+}
+
+void Rig::WriteHmaWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                         void* self) {
+  Rig& rig = *static_cast<Rig*>(self);
+  for (unsigned i = 0; i < size && i < 8; ++i) {
+    uint32_t at = rig.Physical(kHmaBase + uint32_t(offset) + i);
+    if (at < rig.pc_.memory.size()) rig.pc_.memory[at] = uint8_t(value >> (8 * i));
+  }
 }
 
 bool Rig::Executable(uint32_t address, Place* place) const {
@@ -31,9 +47,19 @@ bool Rig::Executable(uint32_t address, Place* place) const {
     *place = Place::Program;
     return true;
   }
-  for (const CodeRange& range : code_) {
-    if (address >= range.begin && address < range.end) {
-      *place = range.place;
+  // The driver's stub runs on every call: look at the range of the last
+  // hit first.
+  if (last_code_range_ < code_.size()) {
+    const CodeRange& last = code_[last_code_range_];
+    if (address >= last.begin && address < last.end) {
+      *place = last.place;
+      return true;
+    }
+  }
+  for (size_t i = 0; i < code_.size(); ++i) {
+    if (address >= code_[i].begin && address < code_[i].end) {
+      last_code_range_ = i;
+      *place = code_[i].place;
       return true;
     }
   }

@@ -85,18 +85,15 @@ void Rig::HookOut(uc_engine*, uint32_t port, int size, uint32_t value, void* sel
   static_cast<Rig*>(self)->OnPortOut(uint16_t(port), size, value);
 }
 
-void Rig::OnInstruction(uint32_t address) {
-  if (stop_) return;
-  if (check_interrupt_flag_) {
-    check_interrupt_flag_ = false;
-    SyncInterruptFlag();
-  }
-  last_address_ = address;
+// An instruction at address is about to run: it must be in the program or
+// a stand-in, it counts by its place and costs its virtual time. False when
+// the run stops here.
+bool Rig::CountInstruction(uint32_t address) {
   Place place;
   if (!Executable(address, &place)) {
     Fail(Format("execution at %s (linear %06Xh), outside the program and the stand-ins",
                 Where().c_str(), address));
-    return;
+    return false;
   }
   switch (place) {
     case Place::Program: ++result_.counts.program; break;
@@ -106,11 +103,22 @@ void Rig::OnInstruction(uint32_t address) {
   if (result_.counts.Total() > options_.instruction_budget) {
     Fail(Format("the run did not end within %llu instructions",
                 (unsigned long long)options_.instruction_budget));
-    return;
+    return false;
   }
   sim::AdvanceTime(pc_, options_.instruction_ns);
+  return true;
+}
 
-  uint32_t physical = a20_mapped_ ? address : (address & 0xFFFFF);
+void Rig::OnInstruction(uint32_t address) {
+  if (stop_) return;
+  if (check_interrupt_flag_) {
+    check_interrupt_flag_ = false;
+    SyncInterruptFlag();
+  }
+  last_address_ = address;
+  if (!CountInstruction(address)) return;
+
+  uint32_t physical = Physical(address);
   uint8_t opcode = 0;
   uint8_t prefixes = 0;
   bool operand32 = false;
@@ -146,8 +154,7 @@ uint32_t Rig::OnPortIn(uint16_t port, int size) {
     for (int i = 0; i < size; ++i) {
       value |= uint32_t(sim::ReadPort(pc_, uint16_t(port + i))) << (8 * i);
     }
-    UpdateA20Mapping();
-  } catch (const std::exception& fault) {
+    } catch (const std::exception& fault) {
     Fail(fault.what());
   }
   return value;
@@ -160,8 +167,7 @@ void Rig::OnPortOut(uint16_t port, int size, uint32_t value) {
     for (int i = 0; i < size; ++i) {
       sim::WritePort(pc_, uint16_t(port + i), uint8_t(value >> (8 * i)));
     }
-    UpdateA20Mapping();
-  } catch (const std::exception& fault) {
+    } catch (const std::exception& fault) {
     Fail(fault.what());
   }
 }
@@ -171,7 +177,7 @@ void Rig::OnPortOut(uint16_t port, int size, uint32_t value) {
 // instruction, the processor's exceptions with IP at the faulting one.
 void Rig::OnInterruptEvent(uint8_t number) {
   if (stop_) return;
-  uint32_t physical = a20_mapped_ ? last_address_ : (last_address_ & 0xFFFFF);
+  uint32_t physical = Physical(last_address_);
   uint8_t opcode = physical < pc_.memory.size() ? pc_.memory[physical] : 0;
   uint8_t operand = physical + 1 < pc_.memory.size() ? pc_.memory[physical + 1] : 0;
   bool software = (opcode == kOpInt && operand == number) || (opcode == kOpInt3 && number == 3) ||

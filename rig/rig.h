@@ -195,12 +195,17 @@ class Rig {
   void ServeDos(RegisterPack& registers);
   void ServeFarCall(const Trap& trap);
 
+  bool CountInstruction(uint32_t address);
   void CarryOutHalt();
   void CarryOutFarReturn();
+  void ReturnFar(bool operand32, uint16_t release);
   void Fail(const std::string& what);
   void SyncInterruptFlag();
-  void UpdateA20Mapping();
   void MapMemory();
+  uint32_t Physical(uint32_t linear) const;  // through the A20 gate
+  static uint64_t ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
+  static void WriteHmaWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                             void* self);
   void PlaceStandIns();
   void PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& trap,
                      Place place);
@@ -227,11 +232,11 @@ class Rig {
 
   Range program_code_ = {0, 0};
   std::vector<CodeRange> code_;
+  mutable size_t last_code_range_ = 0;
   std::vector<DataRange> data_;
   std::map<uint32_t, Trap> traps_;  // by linear address of the trap
   std::map<uint8_t, HostHandler> interrupt_handlers_;
 
-  bool a20_mapped_ = false;
   bool stop_ = false;
   bool exited_ = false;
   bool exit_interrupts_ = true;
