@@ -9,6 +9,9 @@ packages=(
   libunicorn-dev
   dosbox
   nasm
+  # QEMU and Bochs peers (tests/peer/boot): SeaBIOS comes with QEMU; Bochs
+  # runs headless on SDL's dummy driver
+  qemu-system-x86 bochs bochs-sdl bochsbios vgabios
 )
 
 missing=()
