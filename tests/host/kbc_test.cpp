@@ -462,7 +462,7 @@ TEST(Kbc8042Model, MachineOptions) {
     std::string error;
     EXPECT_EQ(sim::BuildMachine(pc, c.option, &error), c.accepted) << error;
   }
-  EXPECT_NE(sim::MachineOptionsHelp().find("--kbc=MODE"), std::string::npos);
+  EXPECT_NE(sim::MachineOptionsHelp().find("--kbc=ready|slow:N|stuck-input|"), std::string::npos);
 }
 
 }  // namespace
