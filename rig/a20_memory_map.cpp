@@ -49,14 +49,16 @@ bool Rig::Accessible(uint32_t begin, uint32_t end, bool write) const {
 
 void Rig::OnMemoryAccess(bool write, uint32_t address, int size) {
   if (stop_) return;
-  if (address >= program_code_.begin && address + size <= program_code_.end) return;
-  if (Accessible(address, address + size, write)) {
+  uint32_t end = address + uint32_t(size);
+  if (address >= program_code_.begin && end <= program_code_.end) return;
+  if (Accessible(address, end, write)) {
     // What the simulated PC charges for these reads in the host build: the
     // tick count once per load, the wrap test's bytes one by one. Time
     // passes before the load, so a tick that falls due is what it reads.
     bool tick = address < sim::kTickCountAddress + kTickCountBytes &&
-                address + size > sim::kTickCountAddress;
-    sim::AdvanceTime(pc_, tick ? pc_.costs.tick_read_ns : pc_.costs.memory_byte_ns * size);
+                end > sim::kTickCountAddress;
+    sim::AdvanceTime(pc_, tick ? pc_.costs.tick_read_ns
+                               : pc_.costs.memory_byte_ns * uint64_t(size));
     return;
   }
   Fail(Format("%s %d bytes at linear %06Xh, outside the memory the program may touch, at %s",

@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
     Judge, XmsWrappers,
     ::testing::Combine(::testing::Values(Variant::Pack, Variant::Direct, Variant::InLoop),
                        ::testing::ValuesIn(kJudgeCases)),
-    [](const ::testing::TestParamInfo<std::tuple<Variant, JudgeCase>>& info) {
-      return std::string(VariantName(std::get<0>(info.param))) + "_" +
-             std::get<1>(info.param).name;
+    [](const ::testing::TestParamInfo<std::tuple<Variant, JudgeCase>>& row) {
+      return std::string(VariantName(std::get<0>(row.param))) + "_" +
+             std::get<1>(row.param).name;
     });
 
 // The wrappers over the driver's own functions: the line moves and the

@@ -68,8 +68,8 @@ TEST_P(LoopCostTest, ProgramInstructionsPerCallWithinBoundOfHandLoop) {
 INSTANTIATE_TEST_SUITE_P(Varnosk, LoopCostTest,
                          ::testing::Values(CostCase{"DirectOrder", {}},
                                            CostCase{"ReverseOrder", {"/R"}}),
-                         [](const ::testing::TestParamInfo<CostCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<CostCase>& row) {
+                           return std::string(row.param.name);
                          });
 
 // The reading of a call sequence: a report call, a loop of 10-call batches
@@ -199,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         DriverCase{"ReverseIgnoredFailures", "--xms-script=06:0000:94", {"/R", "/I"}},
         DriverCase{"FailedEnableReported", "--xms-script=05:0000:82", {}},
         DriverCase{"FailedQueryInTheLoop", "--xms-script=07:0000:80", {}}),
-    [](const ::testing::TestParamInfo<DriverCase>& info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<DriverCase>& row) {
+      return std::string(row.param.name);
     });
 
 }  // namespace
