@@ -166,11 +166,9 @@ mapfile -d '' tracked < <(git -C "$root" ls-files -z | sort -z)
 [ ${#tracked[@]} -gt 0 ] || fail "git lists no files in $root"
 present=()
 for f in "${tracked[@]}"; do
-  [ -f "$root/$f" ] || continue          # deleted in the tree, not yet in git
-  mkdir -p "$src/$(dirname "$f")"
-  cp "$root/$f" "$src/$f"
-  present+=("$f")
+  [ -f "$root/$f" ] && present+=("$f")   # not one deleted in the tree, not yet in git
 done
+printf '%s\0' "${present[@]}" | (cd "$root" && tar --null -T - -cf -) | (cd "$src" && tar -xf -)
 stamp "$src"
 # Scripts keep their execute bit, as git records it.
 git -C "$root" ls-files -s -z | while IFS= read -r -d '' entry; do
