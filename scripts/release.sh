@@ -69,6 +69,9 @@ done
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) || fail "no git commit in $root"
 fi
+# DOS keeps file times in steps of two seconds, and zip would round an odd
+# second up: take the even second at or before the date, for every file.
+SOURCE_DATE_EPOCH=$((SOURCE_DATE_EPOCH / 2 * 2))
 export SOURCE_DATE_EPOCH
 export TZ=UTC0 LC_ALL=C
 # No user's mtools or zip settings.
