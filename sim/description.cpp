@@ -131,6 +131,12 @@ bool ApplyMachineOption(Pc& pc, const std::string& option, std::string* error) {
   }
   if (name == "--stdout") return ParseStream(value, &pc.console.out) || bad();
   if (name == "--stderr") return ParseStream(value, &pc.console.err) || bad();
+  // The BIOS A20 service (bios_a20.cpp): --bios-a20...
+  {
+    bool known = false;
+    bool applied = ApplyBiosA20Option(pc, name, value, &known, error);
+    if (known) return applied;
+  }
   // The XMS driver (xms_driver.cpp): --xms..., --hma.
   {
     bool known = false;
@@ -178,7 +184,7 @@ std::string MachineOptionsHelp() {
       "  --start-tick=N            BIOS tick count at start (default 0)\n"
       "  --stdout=ok|fail:CODE|full:BYTES  DOS handle 1: failing or filling up\n"
       "  --stderr=ok|fail:CODE|full:BYTES  DOS handle 2 likewise\n"
-      + XmsOptionsHelp();
+      + BiosA20OptionsHelp() + XmsOptionsHelp();
 }
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bios_a20.h"
 #include "keyboard_controller.h"
 #include "xms_driver.h"
 
@@ -86,6 +87,7 @@ struct Pc {
   Port92 port92;
   Kbc kbc;
   XmsDriver xms;  // behind INT 2Fh and its entry point (xms_driver.h)
+  BiosA20 bios_a20;  // the BIOS A20 service behind INT 15h (bios_a20.h)
   Clock clock;
   Costs costs;
   Console console;

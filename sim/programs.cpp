@@ -7,6 +7,7 @@ extern "C" void KestrinMain();
 extern "C" void DorvantMain();
 extern "C" void VarnoskMain();
 extern "C" void BelmiroMain();
+extern "C" void A20ScanMain();
 
 namespace sim {
 
@@ -18,6 +19,7 @@ const Program kPrograms[] = {
     {"DORVANT", DorvantMain},
     {"VARNOSK", VarnoskMain},
     {"BELMIRO", BelmiroMain},
+    {"A20SCAN", A20ScanMain},
 };
 
 }  // namespace
