@@ -1,7 +1,5 @@
 #include "bios_a20.h"
 
-#include <cstdlib>
-
 #include "pc.h"
 
 namespace sim {
@@ -102,55 +100,6 @@ void BiosSystemInterrupt(Pc& pc, RegisterPack& pack) {
   if (pack.AH == kA20Functions) return A20Service(pc, pack);
   ++pc.bios_a20.other_calls;
   Fail(pack, kUnsupported);
-}
-
-bool ApplyBiosA20Option(Pc& pc, const std::string& name, const std::string& value,
-                        bool* known, std::string* error) {
-  BiosA20& bios = pc.bios_a20;
-  *known = true;
-  auto bad = [&]() {
-    *error = "bad machine option: " + name + "=" + value;
-    return false;
-  };
-  if (name == "--bios-a20") {
-    if (value == "present") bios.mode = BiosA20Mode::Present;
-    else if (value == "absent") bios.mode = BiosA20Mode::Absent;
-    else if (value == "unanswered") bios.mode = BiosA20Mode::Unanswered;
-    else if (value == "failing") bios.mode = BiosA20Mode::Failing;
-    else return bad();
-    return true;
-  }
-  if (name == "--bios-a20-gate") {
-    if (value == "port92") bios.gate = BiosA20Gate::Port92;
-    else if (value == "kbc") bios.gate = BiosA20Gate::Kbc;
-    else if (value == "none") bios.gate = BiosA20Gate::None;
-    else return bad();
-    return true;
-  }
-  if (name == "--bios-a20-support") {
-    std::string text = value;
-    if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
-    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
-    if (text.empty() || text.size() > 4) return bad();
-    char* end = nullptr;
-    unsigned long parsed = std::strtoul(text.c_str(), &end, 16);
-    if (*end != '\0' || text[0] == '-' || text[0] == '+') return bad();
-    bios.support = uint16_t(parsed);
-    return true;
-  }
-  *known = false;
-  return false;
-}
-
-std::string BiosA20OptionsHelp() {
-  return
-      "  --bios-a20=present|absent|unanswered|failing  the BIOS A20 service, INT 15h\n"
-      "                            2400h-2403h (default present); absent: CF set,\n"
-      "                            AH = 86h; unanswered: a bare IRET, AX unchanged;\n"
-      "                            failing: 2400h/2401h give CF set, AH = 01h\n"
-      "  --bios-a20-gate=port92|kbc|none  how 2400h/2401h switch A20 (default\n"
-      "                            port92); none: they report success and do nothing\n"
-      "  --bios-a20-support=HEX4   BX of 2403h (default 0003h: 8042 and port 92h)\n";
 }
 
 }  // namespace sim

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "register_pack.h"
 
@@ -40,12 +39,5 @@ struct BiosA20 {
 
 // INT 15h: the pack's registers in, the BIOS's registers and flags out.
 void BiosSystemInterrupt(Pc& pc, RegisterPack& pack);
-
-// Machine-description options of the service (all begin with --bios-a20).
-// Returns false, with a message, for a value it cannot take; sets *known
-// to false for an option that is not the service's.
-bool ApplyBiosA20Option(Pc& pc, const std::string& name, const std::string& value,
-                        bool* known, std::string* error);
-std::string BiosA20OptionsHelp();
 
 }  // namespace sim
