@@ -147,6 +147,16 @@ const std::vector<MachineOption> kMachineOptions = {
        return true;
      }},
 
+    {{"--kbc-d1", "take|ignore",
+      "whether the 8042 carries out D1h (default take); ignore drops the command and its "
+      "byte goes to the keyboard, so the output port keeps its byte"},
+     [](Pc& pc, Value v) {
+       if (v == "take") pc.kbc.ignores_d1 = false;
+       else if (v == "ignore") pc.kbc.ignores_d1 = true;
+       else return false;
+       return true;
+     }},
+
     // --- The BIOS clock
     {{"--start-tick", "N", "the BIOS tick count at start (0 to 1573039, default 0)"},
      [](Pc& pc, Value v) {

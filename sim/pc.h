@@ -53,6 +53,7 @@ struct ConsoleStream {
 struct ConsoleWrite {
   uint8_t handle;
   std::string bytes;
+  bool a20;  // the A20 line when DOS took the write
 };
 
 struct Console {

@@ -245,8 +245,8 @@ void WriteClosing(const Sources& sources) {
     WriteLine(" as on entry.");
   }
   if (sources.driver) {
-    WriteLine("The XMS driver's own A20 count is untouched: the BIOS, 8042 and port 92h");
-    WriteLine("tests went behind its back.");
+    WriteLine("The BIOS, 8042 and port 92h tests went behind the XMS driver's back: its own");
+    WriteLine("A20 count is untouched by them.");
   }
 }
 
