@@ -9,6 +9,8 @@ packages=(
   libunicorn-dev
   dosbox
   nasm
+  # the release files: archives, the floppy image and its check, git's file list
+  zip unzip mtools dosfstools git
 )
 
 missing=()

@@ -1,6 +1,4 @@
-#include <cstring>
-
-#include "host.h"
+#include "programs.h"
 
 extern "C" void TalmoreMain();
 extern "C" void KestrinMain();
@@ -8,8 +6,6 @@ extern "C" void DorvantMain();
 extern "C" void VarnoskMain();
 extern "C" void BelmiroMain();
 extern "C" void A20ScanMain();
-
-namespace sim {
 
 namespace {
 
@@ -23,6 +19,9 @@ const Program kPrograms[] = {
 };
 
 }  // namespace
+
+const Program* ProgramsBegin() { return kPrograms; }
+const Program* ProgramsEnd() { return kPrograms + sizeof kPrograms / sizeof kPrograms[0]; }
 
 const Program* FindProgram(const std::string& name) {
   std::string upper;
@@ -44,5 +43,3 @@ std::string ProgramNames() {
   }
   return names;
 }
-
-}  // namespace sim
