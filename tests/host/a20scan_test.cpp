@@ -37,12 +37,12 @@ const char kHelp[] =
 std::string Sources(const char* xms, const char* real, const char* at, const char* ps2,
                     const char* bios_status, const char* bios_support) {
   std::string text = "A20 sources on entry:\r\n";
-  if (xms != nullptr) text += std::string("  XMS driver (07h):           ") + xms + "\r\n";
-  text += std::string("  Memory wrap (Real):         ") + real + "\r\n";
-  text += std::string("  8042 output port (AT):      ") + at + "\r\n";
-  text += std::string("  Port 92h (PS/2):            ") + ps2 + "\r\n";
-  text += std::string("  BIOS status (2402h):        ") + bios_status + "\r\n";
-  text += std::string("  BIOS support (2403h):       ") + bios_support + "\r\n";
+  if (xms != nullptr) text += std::string("  XMS driver (07h):   ") + xms + "\r\n";
+  text += std::string("  Memory wrap (Real): ") + real + "\r\n";
+  text += std::string("  8042 (AT):          ") + at + "\r\n";
+  text += std::string("  Port 92h (PS/2):    ") + ps2 + "\r\n";
+  text += std::string("  BIOS (2402h):       ") + bios_status + "\r\n";
+  text += std::string("  BIOS gates (2403h): ") + bios_support + "\r\n";
   return text;
 }
 
@@ -54,10 +54,10 @@ std::string Methods(bool entry_on, const std::string& bios, const std::string& k
                     const std::string& port92, const std::string& xms) {
   return std::string("\r\nMethods, each switched to ") + (entry_on ? kOff : kOn) +
          " and back:\r\n"
-         "  BIOS INT 15h (2401h/2400h): " + bios + "\r\n"
-         "  8042 command D1h:           " + kbc + "\r\n"
-         "  Port 92h bit 1:             " + port92 + "\r\n"
-         "  XMS driver (05h/06h):       " + xms + "\r\n";
+         "  BIOS (2401h/2400h): " + bios + "\r\n"
+         "  8042 (D1h):         " + kbc + "\r\n"
+         "  Port 92h (bit 1):   " + port92 + "\r\n"
+         "  XMS (05h/06h):      " + xms + "\r\n";
 }
 
 std::string Closing(bool entry_on, bool driver) {
@@ -65,16 +65,16 @@ std::string Closing(bool entry_on, bool driver) {
                      " again, as on entry.\r\n";
   if (driver) {
     text +=
-        "The BIOS, 8042 and port 92h tests went behind the XMS driver's back: its own\r\n"
-        "A20 count is untouched by them.\r\n";
+        "The BIOS, 8042 and port 92h tests went behind the XMS driver's back:\r\n"
+        "its own A20 count is untouched by them.\r\n";
   }
   return text;
 }
 
 const char kWorks[] = "works (on: 1 test, off: 1 test)";
 const char kWorksFromOn[] = "works (off: 1 test, on: 1 test)";
-const char kNoEffectOn[] = "no effect (on: no change after 1000 tests)";
-const char kNoEffectOff[] = "no effect (off: no change after 1000 tests)";
+const char kNoEffectOn[] = "no effect (on: none of 1000)";
+const char kNoEffectOff[] = "no effect (off: none of 1000)";
 const char kPutBackOff[] = "\r\n    A20 put back to Disabled through the 8042 and port 92h";
 const char kPutBackOn[] = "\r\n    A20 put back to Enabled through the 8042 and port 92h";
 
@@ -276,16 +276,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"DriverSwitchesOnOnly", "--xms-script=05:model,06:0001:00", {},
                  std::string(kReport) + kSourcesOff +
                      Methods(false, kWorks, kWorks, kWorks,
-                             std::string("switches on only (on: 1 test, off: no change after "
-                                         "1000 tests)") +
+                             std::string("switches on only (on: 1 test, off: none of 1000)") +
                                  kPutBackOff) +
                      Closing(false, true),
                  0xC7},
         ScanCase{"DriverSwitchesOffOnly", "--a20=on --xms-script=05:0001:00", {},
                  std::string(kReport) + Sources(kOn, kOn, kOn, kOff, kOn, kBothGates) +
                      Methods(true, kNoEffectOff, kWorksFromOn, kNoEffectOff,
-                             std::string("switches off only (off: 1 test, on: no change after "
-                                         "1000 tests)") +
+                             std::string("switches off only (off: 1 test, on: none of 1000)") +
                                  kPutBackOn) +
                      Closing(true, true),
                  0xC2}),
@@ -308,9 +306,9 @@ TEST(A20Scan, FailedWriteEndsWithTheDosErrorCode) {
 // put the line back before the result is written, so the run ends with
 // the machine as it came.
 TEST(A20Scan, FullDiskDuringTheMethodsEndsAtTheEntryState) {
-  size_t label = kDefaultScreen.find("  8042 command D1h:           ");
+  size_t label = kDefaultScreen.find("  8042 (D1h):         ");
   ASSERT_NE(label, std::string::npos);
-  size_t room = label + 30;
+  size_t room = label + 22;
   std::string machine = "--stdout=full:" + std::to_string(room);
   HostRun run;
   RunOnMachine(run, machine, "A20SCAN", {});

@@ -33,25 +33,25 @@ std::string Screen(bool driver, bool on) {
   const char* state = on ? "Enabled" : "Disabled";
   const char* works = on ? "works (off: 1 test, on: 1 test)" : "works (on: 1 test, off: 1 test)";
   std::string text = "A20 sources on entry:\r\n";
-  if (driver) text += std::string("  XMS driver (07h):           ") + state + "\r\n";
-  text += std::string("  Memory wrap (Real):         ") + state + "\r\n";
-  text += std::string("  8042 output port (AT):      ") + state + "\r\n";
-  text += std::string("  Port 92h (PS/2):            ") + state + "\r\n";
-  text += "  BIOS status (2402h):        not supported\r\n";
-  text += "  BIOS support (2403h):       not supported\r\n";
+  if (driver) text += std::string("  XMS driver (07h):   ") + state + "\r\n";
+  text += std::string("  Memory wrap (Real): ") + state + "\r\n";
+  text += std::string("  8042 (AT):          ") + state + "\r\n";
+  text += std::string("  Port 92h (PS/2):    ") + state + "\r\n";
+  text += "  BIOS (2402h):       not supported\r\n";
+  text += "  BIOS gates (2403h): not supported\r\n";
   text += std::string("\r\nMethods, each switched to ") + (on ? "Disabled" : "Enabled") +
           " and back:\r\n";
-  text += std::string("  BIOS INT 15h (2401h/2400h): not supported (") +
+  text += std::string("  BIOS (2401h/2400h): not supported (") +
           (on ? "2400h" : "2401h") + ": error 86h)\r\n";
-  text += std::string("  8042 command D1h:           ") + works + "\r\n";
-  text += std::string("  Port 92h bit 1:             ") + works + "\r\n";
-  text += std::string("  XMS driver (05h/06h):       ") +
+  text += std::string("  8042 (D1h):         ") + works + "\r\n";
+  text += std::string("  Port 92h (bit 1):   ") + works + "\r\n";
+  text += std::string("  XMS (05h/06h):      ") +
           (driver ? works : "not supported (no XMS driver)") + "\r\n";
   text += std::string("\r\nA20 is ") + state + " again, as on entry.\r\n";
   if (driver) {
     text +=
-        "The BIOS, 8042 and port 92h tests went behind the XMS driver's back: its own\r\n"
-        "A20 count is untouched by them.\r\n";
+        "The BIOS, 8042 and port 92h tests went behind the XMS driver's back:\r\n"
+        "its own A20 count is untouched by them.\r\n";
   }
   return text;
 }

@@ -22,20 +22,21 @@ namespace a20scan {
 namespace {
 
 // Every label has this length, so that states and results start in one
-// column.
-constexpr uint16_t kLabelLength = 30;
+// column, and the longest method line ("switches off only (off: 1000
+// tests, on: none of 1000)") still fits 75 columns.
+constexpr uint16_t kLabelLength = 22;
 
-const char kXmsLabel[] = "  XMS driver (07h):           ";
-const char kRealLabel[] = "  Memory wrap (Real):         ";
-const char kAtLabel[] = "  8042 output port (AT):      ";
-const char kPs2Label[] = "  Port 92h (PS/2):            ";
-const char kBiosStatusLabel[] = "  BIOS status (2402h):        ";
-const char kBiosSupportLabel[] = "  BIOS support (2403h):       ";
+const char kXmsLabel[] = "  XMS driver (07h):   ";
+const char kRealLabel[] = "  Memory wrap (Real): ";
+const char kAtLabel[] = "  8042 (AT):          ";
+const char kPs2Label[] = "  Port 92h (PS/2):    ";
+const char kBiosStatusLabel[] = "  BIOS (2402h):       ";
+const char kBiosSupportLabel[] = "  BIOS gates (2403h): ";
 
-const char kBiosMethodLabel[] = "  BIOS INT 15h (2401h/2400h): ";
-const char kKbcMethodLabel[] = "  8042 command D1h:           ";
-const char kPort92MethodLabel[] = "  Port 92h bit 1:             ";
-const char kXmsMethodLabel[] = "  XMS driver (05h/06h):       ";
+const char kBiosMethodLabel[] = "  BIOS (2401h/2400h): ";
+const char kKbcMethodLabel[] = "  8042 (D1h):         ";
+const char kPort92MethodLabel[] = "  Port 92h (bit 1):   ";
+const char kXmsMethodLabel[] = "  XMS (05h/06h):      ";
 
 static_assert(sizeof kXmsLabel - 1 == kLabelLength, "label column");
 static_assert(sizeof kRealLabel - 1 == kLabelLength, "label column");
@@ -115,7 +116,7 @@ void PrintSources(const Sources& sources) {
 // The method lines
 // ---------------------------------------------------------------------------
 
-// "on: 1 test", "off: no change after 1000 tests", "on: error 82h".
+// "on: 1 test", "off: none of 1000", "on: error 82h".
 void WriteDirection(const Direction& direction) {
   WriteText(direction.on ? "on: " : "off: ");
   switch (direction.step) {
@@ -124,9 +125,8 @@ void WriteDirection(const Direction& direction) {
       WriteText(direction.tests == 1 ? " test" : " tests");
       break;
     case Step::NoChange:
-      WriteText("no change after ");
+      WriteText("none of ");
       WriteDecimal(direction.tests);
-      WriteText(" tests");
       break;
     case Step::CallFailed:
       WriteText("error ");
@@ -245,8 +245,8 @@ void WriteClosing(const Sources& sources) {
     WriteLine(" as on entry.");
   }
   if (sources.driver) {
-    WriteLine("The BIOS, 8042 and port 92h tests went behind the XMS driver's back: its own");
-    WriteLine("A20 count is untouched by them.");
+    WriteLine("The BIOS, 8042 and port 92h tests went behind the XMS driver's back:");
+    WriteLine("its own A20 count is untouched by them.");
   }
 }
 
