@@ -2,13 +2,7 @@
 
 #include <cstdio>
 
-#include "machine.h"
-#include "xms.h"
 #include "xms_driver.h"
-
-// VARNOSK's globals, defined with its measurements.
-extern bool ReverseOrder;
-extern int32_t Deadline;
 
 namespace sim {
 
@@ -51,14 +45,6 @@ void FarCall(Pc& pc, FarAddress target, RegisterPack& pack) {
   // The driver's own port I/O goes over the same board as the program's.
   StopIfReset(pc);
   LoadInterruptFlag(pc, caller_interrupts);
-}
-
-void ResetLibraryGlobals() {
-  XmsEntry = FarAddress{0, 0};
-  IgnoreErrors = false;
-  // VARNOSK's measurement globals (tools/varnosk/speed.h).
-  ReverseOrder = false;
-  Deadline = 0;
 }
 
 }  // namespace sim

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "tools/programs.h"
+
 std::vector<std::string> HostRun::Trace() const {
   std::vector<std::string> lines;
   for (const sim::PortAccess& access : pc.trace) lines.push_back(sim::PortAccessText(access));
@@ -14,7 +16,7 @@ void Prepare(HostRun& run, const std::string& description) {
 }
 
 void Run(HostRun& run, const std::string& program) {
-  const sim::Program* found = sim::FindProgram(program);
+  const Program* found = FindProgram(program);
   ASSERT_NE(found, nullptr) << program;
   run.result = sim::RunProgram(run.pc, found->entry);
 }
