@@ -4,7 +4,7 @@
 
 #include "kbc.h"
 #include "machine.h"
-#include "port92.h"
+#include "port92_gate.h"
 
 namespace {
 

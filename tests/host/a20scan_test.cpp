@@ -89,7 +89,7 @@ constexpr int kAllWork = 0xC0 + 0x0F;
 void ExpectLeftAsItCame(const HostRun& run, const sim::Pc& before) {
   EXPECT_EQ(run.result.fault, "");
   EXPECT_TRUE(run.result.interrupts_on_at_exit);
-  EXPECT_TRUE(run.pc.resets.empty());
+  EXPECT_TRUE(run.pc.board.resets.empty());
   bool entry = sim::A20Line(before);
   EXPECT_EQ(sim::A20Line(run.pc), entry);
   EXPECT_EQ(run.pc.kbc.output_port, before.kbc.output_port);

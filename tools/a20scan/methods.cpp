@@ -9,7 +9,7 @@
 #include "gates.h"
 #include "kbc.h"
 #include "machine.h"
-#include "port92.h"
+#include "port92_gate.h"
 #include "probes.h"
 #include "register_pack.h"
 #include "xms.h"

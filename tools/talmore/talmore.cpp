@@ -3,7 +3,7 @@
 #include "args.h"
 #include "console.h"
 #include "machine.h"
-#include "port92.h"
+#include "port92_gate.h"
 
 namespace {
 

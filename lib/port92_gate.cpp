@@ -1,4 +1,4 @@
-#include "port92.h"
+#include "port92_gate.h"
 
 #include "machine.h"
 
