@@ -151,6 +151,9 @@ class Rig {
 
   // The processor's registers now: for a host handler, inside the call.
   CpuState Cpu();
+  // The instructions executed so far: for a host handler, those before
+  // the call.
+  const InstructionCounts& counts() const { return result_.counts; }
 
   sim::Pc& pc() { return pc_; }
 
@@ -199,7 +202,7 @@ class Rig {
   void CarryOutFarReturn();
   void Fail(const std::string& what);
   void SyncInterruptFlag();
-  void UpdateA20Mapping();
+  void RemapHighArea(bool a20);
   void MapMemory();
   void PlaceStandIns();
   void PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& trap,
