@@ -10,16 +10,18 @@ namespace rig {
 // as plain memory. The 64 KiB above it are an I/O window whose every access
 // the rig carries out on pc.memory, at the HMA bytes while the A20 line is
 // on and at the first 64 KiB while it is off, which is what the missing 21st
-// address line does on a PC. The line is looked at on each access, so a
-// switch of the gate costs nothing (a remapping of the window would empty
-// the processor's translation caches, and VARNOSK switches it in a loop).
+// address line does on a PC. The line is the one the board's memory
+// follows (sim::MemoryA20: the gate's output, late on a gate that settles
+// slowly), looked at on each access, so the rig needs no remapping when the
+// gate switches: a remap of the window would empty the processor's
+// translation caches, and VARNOSK switches the gate in a loop.
 void Rig::MapMemory() {
   uc_mem_map_ptr(uc_, 0, kHmaBase, UC_PROT_ALL, pc_.memory.data());
   uc_mmio_map(uc_, kHmaBase, kHmaMapped, ReadHmaWindow, this, WriteHmaWindow, this);
 }
 
 uint32_t Rig::Physical(uint32_t linear) const {
-  if (linear < kHmaBase || sim::A20Line(pc_)) return linear;
+  if (linear < kHmaBase || sim::MemoryA20(pc_)) return linear;
   return linear & 0xFFFFF;
 }
 
@@ -78,6 +80,9 @@ void Rig::OnMemoryAccess(bool write, uint32_t address, int size) {
   uint32_t end = address + uint32_t(size);
   if (address >= program_code_.begin && end <= program_code_.end) return;
   if (Accessible(address, end, write)) {
+    // The wrap test begins at 0000:0000: a slow gate settles by such reads,
+    // and the rig remaps before the test's high copy, as in the host build.
+    if (!write && address == 0) sim::NoteWrapTestRead(pc_);
     // What the simulated PC charges for these reads in the host build: the
     // tick count once per load, the wrap test's bytes one by one. Time
     // passes before the load, so a tick that falls due is what it reads.

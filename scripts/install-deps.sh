@@ -11,6 +11,9 @@ packages=(
   nasm
   # the release files: archives, the floppy image and its check, git's file list
   zip unzip mtools dosfstools git
+  # QEMU and Bochs peers (tests/peer/boot): SeaBIOS comes with QEMU; Bochs
+  # runs headless on SDL's dummy driver
+  qemu-system-x86 bochs bochs-sdl bochsbios vgabios
 )
 
 missing=()

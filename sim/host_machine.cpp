@@ -9,10 +9,19 @@
 
 using sim::ActivePc;
 
-uint8_t PortIn(uint16_t port) { return sim::ReadPort(ActivePc(), port); }
+// A device may pull the reset line during a bus cycle: the processor stops
+// after that cycle, and the program logic goes no further.
+uint8_t PortIn(uint16_t port) {
+  sim::Pc& pc = ActivePc();
+  uint8_t value = sim::ReadPort(pc, port);
+  sim::StopIfReset(pc);
+  return value;
+}
 
 void PortOut(uint16_t port, uint8_t value) {
-  sim::WritePort(ActivePc(), port, value);
+  sim::Pc& pc = ActivePc();
+  sim::WritePort(pc, port, value);
+  sim::StopIfReset(pc);
 }
 
 void InterruptsOff() { sim::SetInterruptFlag(ActivePc(), false); }
@@ -30,7 +39,9 @@ void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
   sim::Pc& pc = ActivePc();
   for (uint16_t i = 0; i < count; ++i) {
     // The offset wraps inside the segment, as a 16-bit index register does.
-    buffer[i] = sim::ReadByte(pc, segment, uint16_t(offset + i));
+    uint16_t at = uint16_t(offset + i);
+    if (segment == 0 && at == 0) sim::NoteWrapTestRead(pc);
+    buffer[i] = sim::ReadByte(pc, segment, at);
   }
   sim::AdvanceTime(pc, pc.costs.memory_byte_ns * count);
 }

@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "console.h"
+#include "dos/xms_direct.h"
 #include "gate_caller.h"
 #include "machine.h"
 
@@ -128,6 +129,7 @@ constexpr uint8_t kPort92Reset = 0x01;
 constexpr uint32_t kFlagsKept = 0x7FD5;
 constexpr uint32_t kFlagsFixed = 0x0002;
 constexpr uint32_t kFlagTrap = 0x0100;
+constexpr uint32_t kFlagAlignmentCheck = 0x00040000;
 
 uint16_t passed = 0;
 uint16_t failed = 0;
@@ -329,9 +331,12 @@ void CheckGate(const GateCase& test, uint32_t seed) {
   } else {
     Expect(test.name, "in FLAGS", TestSeen.EFLAGS & 0xFFFF, loaded);
   }
-  // Bits 16-31: those the processor can hold come from the pack.
+  // Bits 16-31: those the processor can hold come from the pack. A real-mode
+  // INT clears AC on a real processor (QEMU and Bochs do; DOSBox keeps it),
+  // so behind the INT gate the handler's AC tells nothing.
   uint32_t upper = TestSeen.EFLAGS & 0xFFFF0000;
   uint32_t settable = SettableUpperFlags();
+  if (test.gate == Gate::Interrupt) settable &= ~kFlagAlignmentCheck;
   Expect(test.name, "in EFLAGS upper half from pack", upper & settable,
          input.EFLAGS & settable);
 
@@ -387,6 +392,38 @@ void CheckDirectCall() {
   Expect("XmsDirectCall", "DF clear afterwards", GetFlags() & kFlagDirection, 0);
   Expect("XmsDirectCall", "registers the compiler kept",
          a + b + c, keep + (keep ^ 0xFFFF) + keep + 7);
+}
+
+// The inline call of VARNOSK's timed loops, several in a row as there:
+// AH alone loaded each time, AX and BL back, values the compiler keeps
+// across the calls intact, and ES and the direction flag as the driver
+// left them until XmsCallsDone sets them again.
+void CheckLoopCall() {
+  XmsEntry = FarAddress{uint16_t(uintptr_t(&TestDirectHandler)), DataSegment()};
+  TestReply.EAX = 0x56780001;
+  TestReply.EBX = 0x9ABC0042;
+  TestReply.ES = 0x2345;
+  volatile uint32_t keep = 0xC0FFEE11;
+  uint32_t a = keep, b = keep ^ 0xFFFF;
+  constexpr uint8_t kCalls = 5;
+  uint16_t answers = 0;
+  uint8_t codes = 0;
+  for (uint8_t call = 0; call < kCalls; ++call) {
+    XmsAnswer answer = XmsCallInLoop(0x05);
+    answers = uint16_t(answers + answer.AX);
+    codes = uint8_t(codes | answer.BL);
+  }
+  uint16_t es_before = ExtraSegment();
+  uint16_t df_before = GetFlags() & kFlagDirection;
+  XmsCallsDone();
+  Expect("XmsCallInLoop", "AH loaded", (TestSeen.EAX >> 8) & 0xFF, 0x05);
+  Expect("XmsCallInLoop", "AX of every call", answers, kCalls);
+  Expect("XmsCallInLoop", "BL", codes, 0x42);
+  Expect("XmsCallInLoop", "ES as the driver left it", es_before, 0x2345);
+  Expect("XmsCallInLoop", "DF as the driver left it", df_before, kFlagDirection);
+  Expect("XmsCallsDone", "ES = DS", ExtraSegment(), DataSegment());
+  Expect("XmsCallsDone", "DF clear", GetFlags() & kFlagDirection, 0);
+  Expect("XmsCallInLoop", "values the compiler kept", a + b, keep + (keep ^ 0xFFFF));
 }
 
 void CheckFlags() {
@@ -545,6 +582,7 @@ extern "C" void GateTestMain() {
 
   CheckGates();
   CheckDirectCall();
+  CheckLoopCall();
   CheckFlags();
   CheckMemory(handler);
   SetVector(kTestVector, old_vector);

@@ -94,21 +94,48 @@ const Row kRows[] = {
     {"VARNOSK", "--xms-cost=1000000 --port92=02", {}, true},
     {"VARNOSK", "--xms-cost=1000000 --xms-script=05:0000:82", {}, true},
     {"VARNOSK", "--xms-cost=1000000 --start-tick=1573000", {}, true},
+    // Failures inside the timed loops: the query's ends the run there, the
+    // switches' pass with /I (AX 0101h fails: the test is on the whole word).
+    {"VARNOSK", "--xms-cost=1000000 --xms-script=07:0000:80", {}, true},
+    {"VARNOSK", "--xms-cost=1000000 --xms-script=05:0101:00", {"/I"}, true},
+    {"VARNOSK", "--xms-cost=1000000 --a20=on --xms-script=06:0000:94", {"/R", "/I"}, true},
     {"VARNOSK", "--xms=absent", {}, true},
     {"VARNOSK", "", {"/?"}, true},
     {"VARNOSK", "--stdout=full:23", {"/?"}, true},
     {"VARNOSK", "--xms-cost=1000000 --stderr=fail:5", {}, true},
+    // A20SCAN: every source, then every method away and back, with INT 15h
+    // reaching the BIOS A20 service.
+    {"A20SCAN", "", {}},
+    {"A20SCAN", "", {"/?"}},
+    {"A20SCAN", "", {"/I"}},
+    {"A20SCAN", "--a20=on", {}},
+    {"A20SCAN", "--bios-a20=absent --kbc-d1=ignore --xms-gate=none", {}},
+    {"A20SCAN", "--bios-a20-gate=none", {}},
+    {"A20SCAN", "--bios-a20=unanswered --xms=absent", {}},
+    {"A20SCAN", "--bios-a20=failing --port92=absent", {}},
+    {"A20SCAN", "--bios-a20-gate=kbc --port92=02 --xms-gate=port92", {}},
+    {"A20SCAN", "--a20=on --xms-script=05:0001:00", {}},
+    {"A20SCAN", "--xms-script=05:model,06:0001:00", {}},
+    {"A20SCAN", "--xms-script=07:0000:80,05:0000:82", {}},
+    {"A20SCAN", "--stdout=full:700", {}},
+    {"A20SCAN", "--a20-settle=3", {}},
+    {"A20SCAN", "--a20-settle=5 --a20=on --port92=02", {}},
+    {"A20SCAN", "--kbc=silent:DD --xms-script=05:model,06:0001:00", {}},
 };
 
 std::string Trace(const std::vector<sim::PortAccess>& trace) {
   std::string text;
-  for (const sim::PortAccess& access : trace) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%s %02Xh=%02Xh\n", access.write ? "out" : "in",
-                  access.port, access.value);
-    text += line;
-  }
+  for (const sim::PortAccess& access : trace) text += sim::PortAccessText(access) + "\n";
   return text;
+}
+
+// The XMS driver's own accesses, each after the program access it followed.
+std::string DriverTrace(const sim::Pc& pc) {
+  std::string text;
+  for (const sim::DriverPortAccess& entry : pc.driver_trace) {
+    text += std::to_string(entry.position) + ": " + sim::PortAccessText(entry.access) + "\n";
+  }
+  return text + "in all " + std::to_string(pc.driver_port_accesses) + "\n";
 }
 
 std::string Writes(const sim::Console& console) {
@@ -129,7 +156,7 @@ std::string MachineState(const sim::Pc& pc) {
                 pc.kbc.output_full, pc.xms.local_enables, (unsigned long long)pc.xms.calls[0],
                 (unsigned long long)pc.xms.calls[5], (unsigned long long)pc.xms.calls[6],
                 (unsigned long long)pc.xms.calls[7], (unsigned long long)pc.xms.multiplex_calls,
-                pc.resets.size(), pc.interrupts_enabled);
+                pc.board.resets.size(), pc.interrupts_enabled);
   return text;
 }
 
@@ -170,6 +197,7 @@ TEST_P(Differential, RigAndHostBuildAgree) {
   EXPECT_EQ(rig.out(), host.console.out.bytes);
   EXPECT_EQ(rig.err(), host.console.err.bytes);
   EXPECT_EQ(Trace(rig.pc.trace), Trace(host.trace));
+  EXPECT_EQ(DriverTrace(rig.pc), DriverTrace(host));
   EXPECT_EQ(MachineState(rig.pc), MachineState(host));
   // The driver saw the same calls with the same registers in.
   ASSERT_EQ(rig.pc.xms.records.size(), host.xms.records.size());
@@ -177,7 +205,13 @@ TEST_P(Differential, RigAndHostBuildAgree) {
     const sim::XmsCallRecord& a = rig.pc.xms.records[i];
     const sim::XmsCallRecord& b = host.xms.records[i];
     EXPECT_EQ(a.far_call, b.far_call) << "call " << i;
-    EXPECT_EQ(a.received.AX, b.received.AX) << "call " << i;
+    // At the entry the function number is in AH and AL carries nothing: the
+    // direct call loads AH alone, AL holds what the register held before.
+    if (b.far_call) {
+      EXPECT_EQ(a.received.AH, b.received.AH) << "call " << i;
+    } else {
+      EXPECT_EQ(a.received.AX, b.received.AX) << "call " << i;
+    }
     EXPECT_EQ(a.returned.AX, b.returned.AX) << "call " << i;
     EXPECT_EQ(a.returned.BX, b.returned.BX) << "call " << i;
     EXPECT_EQ(a.interrupts_enabled, b.interrupts_enabled) << "call " << i;
