@@ -83,6 +83,72 @@ TEST(A20Gate, BoardTellsEveryChangeOfTheLine) {
   EXPECT_TRUE(pc.board.resets.empty());
 }
 
+// A gate that settles: a change reaches memory at the Nth wrap test after
+// it (a read that begins at 0000:0000), and a gate that goes back before
+// then never moves the line.
+TEST(A20Gate, SettlesAtTheNthWrapTest) {
+  struct Case {
+    uint32_t settle;
+    std::vector<bool> line_at_tests;  // after the write, then after each test
+  } cases[] = {
+      {0, {true, true, true}},
+      {1, {false, true, true}},
+      {3, {false, false, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("settle " + std::to_string(c.settle));
+    sim::Pc pc = Machine("--a20-settle=" + std::to_string(c.settle));
+    int changes = 0;
+    pc.board.a20_changed = [&](bool) { ++changes; };
+    sim::WritePort(pc, 0x92, 0x02);
+    EXPECT_TRUE(pc.board.gate);
+    std::vector<bool> seen = {sim::A20Line(pc)};
+    for (size_t test = 1; test < c.line_at_tests.size(); ++test) {
+      sim::WrapTestRead(pc);
+      seen.push_back(sim::A20Line(pc));
+    }
+    EXPECT_EQ(seen, c.line_at_tests);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), 0x100000u);
+  }
+  sim::Pc pc = Machine("--a20-settle=2");
+  int changes = 0;
+  pc.board.a20_changed = [&](bool) { ++changes; };
+  sim::WritePort(pc, 0x92, 0x02);
+  sim::WrapTestRead(pc);
+  sim::WritePort(pc, 0x92, 0x00);  // back before it settled
+  for (int test = 0; test < 4; ++test) sim::WrapTestRead(pc);
+  EXPECT_FALSE(sim::A20Line(pc));
+  EXPECT_EQ(changes, 0);
+}
+
+// The program's wrap test is one: the probe's read of 0000:0000 is where a
+// settling gate reaches memory, before its read of FFFF:0010.
+std::vector<bool>& LineSeen() {
+  static std::vector<bool> seen;
+  return seen;
+}
+
+TEST(A20Gate, TheProgramsWrapTestCounts) {
+  sim::Pc pc = Machine("--a20-settle=2");
+  LineSeen().clear();
+  sim::RunResult result = sim::RunProgram(pc, [] {
+    uint8_t low[4], high[4];
+    PortOut(0x92, 0x02);
+    ReadMemory(0x0000, 0x0000, low, 4);  // the first wrap test
+    ReadMemory(0xFFFF, 0x0010, high, 4);
+    LineSeen().push_back(high[0] != low[0]);
+    ReadMemory(0x0000, 0x0004, low, 4);  // not a wrap test: starts elsewhere
+    ReadMemory(0xFFFF, 0x0010, high, 4);
+    LineSeen().push_back(sim::A20Line(sim::ActivePc()));
+    ReadMemory(0x0000, 0x0000, low, 4);  // the second: the line is there
+    ReadMemory(0xFFFF, 0x0010, high, 4);
+    LineSeen().push_back(high[0] != low[0]);
+  });
+  EXPECT_EQ(result.fault, "");
+  EXPECT_EQ(LineSeen(), (std::vector<bool>{false, false, true}));
+}
+
 TEST(A20Gate, DefaultMemoryDiffersAcrossTheWrap) {
   sim::Pc pc = Machine("--a20=on");
   int differing = 0;
