@@ -174,7 +174,7 @@ uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
     if (room < long(accepted)) accepted = uint16_t(room);
   }
   stream->bytes.append(data, accepted);
-  if (accepted > 0) pc.console.writes.push_back({handle, std::string(data, accepted)});
+  if (accepted > 0) pc.console.writes.push_back({handle, std::string(data, accepted), A20Line(pc)});
   *written = accepted;
   return 0;
 }

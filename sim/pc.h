@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bios_a20.h"
 #include "board.h"
 #include "keyboard_controller.h"
 #include "port92.h"
@@ -59,6 +60,7 @@ struct ConsoleStream {
 struct ConsoleWrite {
   uint8_t handle;
   std::string bytes;
+  bool a20;  // the A20 line when DOS took the write
 };
 
 struct Console {
@@ -93,6 +95,7 @@ struct Pc {
   Port92 port92;
   Kbc kbc;
   XmsDriver xms;  // behind INT 2Fh and its entry point (xms_driver.h)
+  BiosA20 bios_a20;  // the BIOS A20 service behind INT 15h (bios_a20.h)
   Clock clock;
   Costs costs;
   Console console;
