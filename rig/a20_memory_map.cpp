@@ -51,10 +51,6 @@ bool Rig::Accessible(uint32_t begin, uint32_t end, bool write) const {
 
 void Rig::OnMemoryAccess(bool write, uint32_t address, int size) {
   if (stop_) return;
-  // A read that begins at 0000:0000 is a wrap test, at which a gate that
-  // settles may reach memory; the board then calls RemapHighArea, which
-  // leaves the first megabyte, where this read is, alone.
-  if (!write && address == 0) sim::WrapTestRead(pc_);
   uint32_t end = address + uint32_t(size);
   if (address >= program_code_.begin && end <= program_code_.end) return;
   if (Accessible(address, end, write)) {

@@ -24,24 +24,14 @@ enum class A20Input : uint8_t { Kbc, Port92 };
 struct Board {
   bool kbc_a20 = false;     // the 8042's output port bit 1
   bool port92_a20 = false;  // port 92h bit 1
-  bool gate = false;        // the gate's output
-  bool a20 = false;         // the A20 line as memory sees it
-
-  // Some gates take a while before the line follows them. With settle_tests
-  // N above 0, a change of the gate's output reaches memory only at the Nth
-  // wrap test after it: a wrap test is a read that begins at 0000:0000, as
-  // the comparison of 0000:0000 with FFFF:0010 does (the program's probe and
-  // the XMS driver's own check alike). tests_pending counts down to it.
-  uint32_t settle_tests = 0;
-  uint32_t tests_pending = 0;
+  bool a20 = false;         // the gate's output: the A20 line of the address bus
 
   // Every pull of the reset line, by the device that pulled it ("8042
   // output port bit 0", "port 92h bit 0"). The processor side stops the run
   // at the first; the board only records.
   std::vector<std::string> resets;
 
-  // Called with the new level whenever the A20 line (as memory sees it)
-  // changes.
+  // Called with the new level whenever the A20 line changes.
   std::function<void(bool a20)> a20_changed;
 };
 
@@ -50,10 +40,6 @@ void DriveA20(Pc& pc, A20Input input, bool level);
 
 // A device pulls the processor's reset line.
 void PullReset(Pc& pc, const char* source);
-
-// A read that begins at 0000:0000: one wrap test, which may be the one at
-// which a change of the gate reaches memory.
-void WrapTestRead(Pc& pc);
 
 // True once a device has pulled the reset line: the processor has stopped.
 bool ResetPulled(const Pc& pc);

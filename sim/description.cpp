@@ -129,10 +129,6 @@ const std::vector<MachineOption> kMachineOptions = {
        else return false;
        return true;
      }},
-    {{"--a20-settle", "N",
-      "wrap tests (reads that begin at 0000:0000) until a change of the A20 gate reaches "
-      "memory: the Nth after it sees it (default 0: at once)"},
-     [](Pc& pc, Value v) { return ParseDecimal(v, &pc.board.settle_tests); }},
     {{"--kbc-out", "HEX", "the 8042 output port byte (default DDh: reset line high, A20 off)"},
      [](Pc& pc, Value v) { return ParseHex(v, &pc.kbc.output_port); }},
     {{"--kbc", "ready|slow:N|stuck-input|stuck-output:HEX|silent[:HEX]",

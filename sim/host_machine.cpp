@@ -37,7 +37,6 @@ uint32_t ReadTickCount() {
 void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
                 uint16_t count) {
   sim::Pc& pc = ActivePc();
-  if (count > 0 && uint32_t(segment) * 16 + offset == 0) sim::WrapTestRead(pc);
   for (uint16_t i = 0; i < count; ++i) {
     // The offset wraps inside the segment, as a 16-bit index register does.
     buffer[i] = sim::ReadByte(pc, segment, uint16_t(offset + i));

@@ -30,9 +30,6 @@ constexpr uint8_t kKbcOutputA20Off = 0xDD;
 // The driver's wait for the 8042 gives up after as many status reads as a
 // 16-bit LOOP counts.
 constexpr uint32_t kKbcPolls = 65536;
-// After switching, the driver runs its wrap test until the line follows,
-// at most this many times.
-constexpr uint32_t kWrapTests = 256;
 
 // The interrupt vectors fill the first 1 KiB: no driver code lives there.
 constexpr uint32_t kVectorTableEnd = 0x400;
@@ -90,21 +87,6 @@ void SwitchByPort92(Pc& pc, bool on) {
   Out(pc, kPort92, uint8_t(value & ~kPort92Reset));
 }
 
-// The driver's own wrap test: it reads 0000:0000 and FFFF:0010 and
-// compares, so it sees the line as memory does.
-bool WrapTest(Pc& pc) {
-  WrapTestRead(pc);
-  return A20Line(pc);
-}
-
-// Runs the wrap test until it shows the wanted state or the tries run out.
-bool LineFollows(Pc& pc, bool on) {
-  for (uint32_t test = 0; test < kWrapTests; ++test) {
-    if (WrapTest(pc) == on) return true;
-  }
-  return false;
-}
-
 void SwitchLine(Pc& pc, bool on) {
   switch (pc.xms.gate) {
     case XmsGate::Kbc: SwitchByKbc(pc, on); break;
@@ -127,7 +109,7 @@ void LocalEnable(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
   if (xms.gate != XmsGate::None) {
     SwitchLine(pc, true);
-    if (!LineFollows(pc, true)) return Fail(pack, kXmsA20Error);
+    if (!A20Line(pc)) return Fail(pack, kXmsA20Error);
   }
   ++xms.local_enables;
   Succeed(pack);
@@ -142,7 +124,7 @@ void LocalDisable(Pc& pc, RegisterPack& pack) {
   if (xms.local_enables > 0) --xms.local_enables;
   if (xms.local_enables > 0 || xms.gate == XmsGate::None) return Succeed(pack);
   SwitchLine(pc, false);
-  if (!LineFollows(pc, false)) return Fail(pack, kXmsA20StillEnabled);
+  if (A20Line(pc)) return Fail(pack, kXmsA20StillEnabled);
   Succeed(pack);
 }
 
@@ -183,7 +165,7 @@ void RunFunction(Pc& pc, RegisterPack& pack) {
       LocalDisable(pc, pack);
       break;
     case kQueryA20:
-      pack.AX = WrapTest(pc) ? 0x0001 : 0x0000;
+      pack.AX = A20Line(pc) ? 0x0001 : 0x0000;
       pack.BL = 0x00;
       break;
     default:

@@ -286,30 +286,6 @@ TEST(XmsDriver, StuckControllerMakesTheEnableFail) {
   EXPECT_EQ(pc.kbc.output_port, 0xDD);
 }
 
-// After switching, the driver runs its own wrap test until the line
-// follows, up to 256 times: a gate that settles within that is a success,
-// one that takes longer an A20 error, and the next wrap test anybody makes
-// is the one that sees the line.
-TEST(XmsDriver, WaitsForAGateThatSettles) {
-  struct Case {
-    uint32_t settle;
-    Answer enable;
-    bool line_after;
-  } cases[] = {{0, kOk, true}, {5, kOk, true}, {256, kOk, true}, {257, {0x0000, 0x82}, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("settle " + std::to_string(c.settle));
-    sim::Pc pc = Machine("--xms-gate=port92 --a20-settle=" + std::to_string(c.settle));
-    RegisterPack pack = Call(pc, 0x05);
-    EXPECT_EQ(pack.AX, c.enable.ax);
-    EXPECT_EQ(pack.BL, c.enable.bl);
-    EXPECT_EQ(sim::A20Line(pc), c.line_after);
-    sim::WrapTestRead(pc);
-    EXPECT_TRUE(sim::A20Line(pc));
-    // The query is one wrap test too.
-    EXPECT_EQ(Call(pc, 0x07).AX, 0x0001);
-  }
-}
-
 // The driver's accesses are placed after the program accesses they
 // followed, and the program's own trace holds exactly the program's.
 TEST(XmsDriver, DriverTraceKeepsItsPlaceInTheProgramsTrace) {

@@ -61,11 +61,6 @@ const Row kRows[] = {
     {"DORVANT", "--a20=on", {"D", "/PS2", "/AT"}},
     {"DORVANT", "--xms-gate=port92", {"E", "/AT", "/PS2"}},
     {"DORVANT", "--xms-gate=none", {"E"}},
-    // A gate that settles: the driver's own wrap tests wait for it, or give
-    // up before it, and the program's next wrap test is the one that sees it.
-    {"DORVANT", "--xms-gate=port92 --a20-settle=5", {"E", "/PS2"}},
-    {"DORVANT", "--a20-settle=257", {"E", "/AT"}},
-    {"BELMIRO", "--a20-settle=3 --xms-gate=port92", {"/PS2"}},
     {"DORVANT", "--xms-script=05:0000:82", {"E", "/AT"}},
     {"DORVANT", "--a20=on --xms-script=06:0000:94", {"D"}},
     {"DORVANT", "--port92=02", {"D", "/PS2"}},
