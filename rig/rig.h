@@ -200,6 +200,7 @@ class Rig {
   void ServeFarCall(const Trap& trap);
 
   bool CountInstruction(uint32_t address);
+  bool CheckFarTarget(uint32_t address);
   void CarryOutHalt();
   void CarryOutFarReturn();
   void ReturnFar(bool operand32, uint16_t release);
@@ -252,6 +253,12 @@ class Rig {
   uint16_t pending_release_ = 0;
   bool check_interrupt_flag_ = false;
   uint32_t last_address_ = 0;
+  // The instruction before was a far CALL or JMP: the next one is its target.
+  bool far_transfer_ = false;
+  // An XMS entry where no driver can be, and the fault a far call there is.
+  static constexpr uint32_t kNoAddress = 0xFFFFFFFF;
+  uint32_t misplaced_entry_ = kNoAddress;
+  std::string misplaced_entry_fault_;
   RigResult result_;
 };
 
