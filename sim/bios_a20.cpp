@@ -16,14 +16,6 @@ constexpr uint8_t kSupport = 0x03;
 constexpr uint8_t kUnsupported = 0x86;
 constexpr uint8_t kSecureMode = 0x01;
 
-constexpr uint16_t kPort92 = 0x92;
-constexpr uint8_t kPort92A20 = 0x02;
-constexpr uint8_t kPort92Reset = 0x01;
-
-constexpr uint16_t kKbcData = 0x60;
-constexpr uint16_t kKbcStatus = 0x64;
-constexpr uint8_t kKbcInputFull = 0x02;
-constexpr uint8_t kKbcWriteOutputPort = 0xD1;
 // The output port bytes AT BIOSes write: reset line high, keyboard clock
 // and data lines as the controller drives them, A20 on or off.
 constexpr uint8_t kKbcOutA20On = 0xDF;
@@ -45,25 +37,34 @@ void Done(RegisterPack& pack) {
   SetCarry(pack, false);
 }
 
+// The BIOS's own port I/O goes to the driver's trace, as code outside the
+// program; its time is part of the call, each repeated poll one bus cycle.
+uint8_t In(Pc& pc, uint16_t port) { return ReadPort(pc, port, BusMaster::Driver); }
+
+void Out(Pc& pc, uint16_t port, uint8_t value) {
+  WritePort(pc, port, value, BusMaster::Driver);
+}
+
 void KbcWaitInputEmpty(Pc& pc) {
-  for (uint32_t i = 0; i < kKbcPolls; ++i) {
-    if ((ReadPort(pc, kKbcStatus) & kKbcInputFull) == 0) return;
+  for (uint32_t poll = 0; poll < kKbcPolls; ++poll) {
+    if (poll > 0) AdvanceTime(pc, pc.costs.port_ns);
+    if ((In(pc, kKbcStatusPort) & kKbcStatusInputFull) == 0) return;
   }
 }
 
 void Switch(Pc& pc, bool on) {
   switch (pc.bios_a20.gate) {
     case BiosA20Gate::Port92: {
-      uint8_t value = ReadPort(pc, kPort92);
+      uint8_t value = In(pc, kPort92);
       value = on ? uint8_t(value | kPort92A20) : uint8_t(value & ~kPort92A20);
-      WritePort(pc, kPort92, uint8_t(value & ~kPort92Reset));
+      Out(pc, kPort92, uint8_t(value & ~kPort92Reset));
       break;
     }
     case BiosA20Gate::Kbc:
       KbcWaitInputEmpty(pc);
-      WritePort(pc, kKbcStatus, kKbcWriteOutputPort);
+      Out(pc, kKbcStatusPort, kKbcCmdWriteOutputPort);
       KbcWaitInputEmpty(pc);
-      WritePort(pc, kKbcData, on ? kKbcOutA20On : kKbcOutA20Off);
+      Out(pc, kKbcDataPort, on ? kKbcOutA20On : kKbcOutA20Off);
       KbcWaitInputEmpty(pc);
       break;
     case BiosA20Gate::None:

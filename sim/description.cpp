@@ -147,6 +147,11 @@ const std::vector<MachineOption> kMachineOptions = {
        return true;
      }},
 
+    {{"--a20-settle", "N",
+      "the memory follows a change of the A20 gate only after N wrap tests (each begins with "
+      "a read of 0000:0000) have still seen the old state (default 0: at once); the 8042, "
+      "port 92h, the XMS driver and the BIOS see the gate at once"},
+     [](Pc& pc, Value v) { return ParseDecimal(v, &pc.board.settle_tests); }},
     {{"--kbc-d1", "take|ignore",
       "whether the 8042 carries out D1h (default take); ignore drops the command and its "
       "byte goes to the keyboard, so the output port keeps its byte"},

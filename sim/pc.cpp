@@ -63,9 +63,11 @@ std::string PortAccessText(const PortAccess& access) {
 
 bool A20Line(const Pc& pc) { return pc.board.a20; }
 
+bool MemoryA20(const Pc& pc) { return pc.board.memory_a20; }
+
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset) {
   uint32_t linear = uint32_t(segment) * 16 + offset;
-  return A20Line(pc) ? linear : (linear & 0xFFFFF);
+  return MemoryA20(pc) ? linear : (linear & 0xFFFFF);
 }
 
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset) {

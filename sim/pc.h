@@ -125,6 +125,9 @@ void ResetPc(Pc& pc);
 // The A20 line as the board's gate drives it: the 8042 output port bit 1
 // OR port 92h bit 1.
 bool A20Line(const Pc& pc);
+// The line the memory follows: the gate's, unless a slow gate has not
+// settled yet (board.h). Addresses above 1 MB go by this one.
+bool MemoryA20(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 

@@ -73,6 +73,8 @@ std::string Closing(bool entry_on, bool driver) {
 
 const char kWorks[] = "works (on: 1 test, off: 1 test)";
 const char kWorksFromOn[] = "works (off: 1 test, on: 1 test)";
+const char kWorks4[] = "works (on: 4 tests, off: 4 tests)";
+const char kWorks1000[] = "works (on: 1000 tests, off: 1000 tests)";
 const char kNoEffectOn[] = "no effect (on: none of 1000)";
 const char kNoEffectOff[] = "no effect (off: none of 1000)";
 const char kPutBackOff[] = "\r\n    A20 put back to Disabled through the 8042 and port 92h";
@@ -274,6 +276,39 @@ INSTANTIATE_TEST_SUITE_P(
         // A driver whose disable reports success and does nothing: the line
         // stays on, and both gates put it back.
         ScanCase{"DriverSwitchesOnOnly", "--xms-script=05:model,06:0001:00", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kWorks, kWorks, kWorks,
+                             std::string("switches on only (on: 1 test, off: none of 1000)") +
+                                 kPutBackOff) +
+                     Closing(false, true),
+                 0xC7},
+        // A gate the memory follows only after a few wrap tests, and one
+        // slower than the bound: 999 tests still seeing the old state is
+        // the last that the 1000th test catches.
+        ScanCase{"SlowGate", "--a20-settle=3", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kWorks4, kWorks4, kWorks4, kWorks4) +
+                     Closing(false, true),
+                 kAllWork},
+        ScanCase{"GateSettlingAtTheBound", "--a20-settle=999 --xms=absent", {},
+                 std::string(kNoDriver) +
+                     Sources(nullptr, kOff, kOff, kOff, kOff, kBothGates) +
+                     Methods(false, kWorks1000, kWorks1000, kWorks1000,
+                             "not supported (no XMS driver)") +
+                     Closing(false, false),
+                 0xC7},
+        ScanCase{"GateSlowerThanTheBound", "--a20-settle=1000 --xms=absent", {},
+                 std::string(kNoDriver) +
+                     Sources(nullptr, kOff, kOff, kOff, kOff, kBothGates) +
+                     Methods(false, kNoEffectOn, kNoEffectOn, kNoEffectOn,
+                             "not supported (no XMS driver)") +
+                     Closing(false, false),
+                 0xC0},
+        // An 8042 that carries out D1h but never answers D0h: the AT line
+        // reads the stale byte, and the line the driver could not switch
+        // off is still put back through both gates.
+        ScanCase{"SilentKbcAndDriverSwitchesOnOnly",
+                 "--kbc=silent:DD --xms-script=05:model,06:0001:00", {},
                  std::string(kReport) + kSourcesOff +
                      Methods(false, kWorks, kWorks, kWorks,
                              std::string("switches on only (on: 1 test, off: none of 1000)") +

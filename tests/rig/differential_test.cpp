@@ -118,6 +118,9 @@ const Row kRows[] = {
     {"A20SCAN", "--xms-script=05:model,06:0001:00", {}},
     {"A20SCAN", "--xms-script=07:0000:80,05:0000:82", {}},
     {"A20SCAN", "--stdout=full:700", {}},
+    {"A20SCAN", "--a20-settle=3", {}},
+    {"A20SCAN", "--a20-settle=5 --a20=on --port92=02", {}},
+    {"A20SCAN", "--kbc=silent:DD --xms-script=05:model,06:0001:00", {}},
 };
 
 std::string Trace(const std::vector<sim::PortAccess>& trace) {

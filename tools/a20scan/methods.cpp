@@ -180,11 +180,13 @@ void TryXms(bool entry, bool driver, MethodResult& result) {
 // the line right but a different gate holding it (a BIOS that switches on
 // through port 92h what the 8042 had switched on before): the next method
 // would then find a gate it cannot override. So both gate bits go back to
-// what they were on entry, each only when it differs.
+// what they were on entry, each where it differs. With the line away from
+// its entry state both are written whatever they read: an 8042 whose D0h
+// answer is stale cannot be trusted to say which gate holds it.
 void RestoreGates(const Sources& entry, MethodResult& result) {
   bool line_at_entry = RealA20Enabled() == entry.real;
-  if (AtA20Enabled() != entry.at) KbcSwitch(entry.at);
-  if (PortIn(kPort92) != kUndecodedPort && Ps2A20Enabled() != entry.ps2) {
+  if (!line_at_entry || AtA20Enabled() != entry.at) KbcSwitch(entry.at);
+  if (PortIn(kPort92) != kUndecodedPort && (!line_at_entry || Ps2A20Enabled() != entry.ps2)) {
     Port92SetA20(entry.ps2);
   }
   if (line_at_entry) return;
