@@ -61,6 +61,10 @@ const Row kRows[] = {
     {"DORVANT", "--a20=on", {"D", "/PS2", "/AT"}},
     {"DORVANT", "--xms-gate=port92", {"E", "/AT", "/PS2"}},
     {"DORVANT", "--xms-gate=none", {"E"}},
+    // The driver's own 8042 waits on a slow controller: the same traffic and
+    // the same extra time in both builds.
+    {"DORVANT", "--kbc=slow:3", {"E", "/AT"}},
+    {"DORVANT", "--a20=on --kbc=slow:1 --kbc-stale=9C", {"D", "/AT"}},
     {"DORVANT", "--xms-script=05:0000:82", {"E", "/AT"}},
     {"DORVANT", "--a20=on --xms-script=06:0000:94", {"D"}},
     {"DORVANT", "--port92=02", {"D", "/PS2"}},
@@ -153,7 +157,8 @@ std::string Trace(const std::vector<sim::PortAccess>& trace) {
 std::string DriverTrace(const sim::Pc& pc) {
   std::string text;
   for (const sim::DriverPortAccess& entry : pc.driver_trace) {
-    text += std::to_string(entry.position) + ": " + sim::PortAccessText(entry.access) + "\n";
+    text += std::to_string(entry.position) + ": " + sim::BusMasterName(entry.by) + " " +
+            sim::PortAccessText(entry.access) + "\n";
   }
   return text + "in all " + std::to_string(pc.driver_port_accesses) + "\n";
 }
