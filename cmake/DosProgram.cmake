@@ -41,7 +41,7 @@ set(A20_DOS_CXX_FLAGS
   -fno-tree-loop-distribute-patterns
   # Lets the linker drop what a program does not use.
   -ffunction-sections -fdata-sections
-  -Wall -Wextra
+  -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror
   -DA20_DOS=1
   -I "${A20_DOS_LIB_DIR}")
 

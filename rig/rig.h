@@ -27,6 +27,19 @@
 // outside the program and the stand-ins, a reset, a halt with interrupts
 // off), an INT 21h function the rig does not provide, or a run longer than
 // the instruction budget.
+//
+// Where each job is done:
+//   loader.cpp          the .EXE loaded as DOS does, the PSP
+//   a20_memory_map.cpp  the memory map, the HMA remapped behind the A20
+//                       gate, what the program may touch
+//   stand_ins.cpp       the BIOS and XMS stubs, the test hooks that place
+//                       handlers, code and vectors
+//   cpu_hooks.cpp       unicorn's callbacks: instructions, ports, exceptions
+//   int_and_retf.cpp    INT through the vector table, the traps, RETF
+//   dos_int21.cpp       the INT 21h stand-in
+//   registers.cpp       the registers and the RegisterPack
+//   run_loop.cpp        the run from the entry to the exit or a fault
+//   run_exe.cpp         whole runs from a machine description
 #pragma once
 
 #include <unicorn/unicorn.h>

@@ -23,13 +23,12 @@ void Usage() {
                "usage: a20rig-run [machine options] [rig options] PROGRAM [ARGS...]\n"
                "PROGRAM: a name (TALMORE runs <build>/dos/TALMORE.EXE) or a path to an .EXE\n"
                "machine options:\n%s"
-               "rig options:\n"
-               "  --trace=FILE              write the port accesses to FILE\n"
+               "rig options:\n%s"
                "  --count                   report the instructions executed, by place\n"
                "  --state                   report the machine state after the run\n"
                "  --budget=N                stop a run after N instructions\n"
                "  --instruction-ns=N        virtual time per instruction (default 100)\n",
-               sim::MachineOptionsHelp().c_str());
+               sim::MachineOptionsHelp().c_str(), sim::RunCommandOptionsHelp().c_str());
 }
 
 // The build's dos folder lies beside this executable.

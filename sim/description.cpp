@@ -1,141 +1,254 @@
 #include "description.h"
 
-#include <cstdlib>
 #include <sstream>
+
+#include "parse.h"
 
 namespace sim {
 
 namespace {
 
-bool ParseNumber(const std::string& text, int base, unsigned long max,
-                 unsigned long* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  unsigned long parsed = std::strtoul(text.c_str(), &end, base);
-  if (*end != '\0' || parsed > max) return false;
-  *value = parsed;
+// ---------------------------------------------------------------------------
+// Values that several options take
+// ---------------------------------------------------------------------------
+
+// SEG:OFF in hex.
+bool ParseFarAddress(const std::string& text, FarAddress* address) {
+  size_t colon = text.find(':');
+  uint16_t segment = 0, offset = 0;
+  if (colon == std::string::npos || !ParseHex(text.substr(0, colon), &segment) ||
+      !ParseHex(text.substr(colon + 1), &offset)) {
+    return false;
+  }
+  *address = FarAddress{offset, segment};
   return true;
 }
 
-// Hex values may carry a trailing h, as DOS people write them: C8h.
-bool ParseHexByte(std::string text, uint8_t* value) {
-  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
-  if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
-  unsigned long parsed;
-  if (!ParseNumber(text, 16, 0xFF, &parsed)) return false;
-  *value = uint8_t(parsed);
+// FN:AX:BL or FN:model, entries separated by commas; added to the script.
+bool ParseScript(const std::string& text, std::vector<XmsScriptEntry>* script) {
+  std::vector<XmsScriptEntry> parsed;
+  size_t start = 0;
+  while (true) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                     : comma - start);
+    size_t first = item.find(':');
+    if (first == std::string::npos) return false;
+    XmsScriptEntry entry = {0, false, 0, 0};
+    if (!ParseHex(item.substr(0, first), &entry.function)) return false;
+    std::string rest = item.substr(first + 1);
+    if (rest == "model") {
+      entry.model = true;
+    } else {
+      size_t second = rest.find(':');
+      if (second == std::string::npos || !ParseHex(rest.substr(0, second), &entry.ax) ||
+          !ParseHex(rest.substr(second + 1), &entry.bl)) {
+        return false;
+      }
+    }
+    parsed.push_back(entry);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  script->insert(script->end(), parsed.begin(), parsed.end());
   return true;
 }
 
-// --stdout=ok | fail:CODE | full:BYTES
+// ok | fail:CODE | full:BYTES
 bool ParseStream(const std::string& value, ConsoleStream* stream) {
-  unsigned long number;
+  uint16_t code = 0;
+  uint64_t bytes = 0;
   if (value == "ok") {
     stream->fail_code = 0;
     stream->capacity = -1;
     return true;
   }
-  if (value.rfind("fail:", 0) == 0 && ParseNumber(value.substr(5), 10, 0xFFFF, &number) &&
-      number != 0) {
-    stream->fail_code = uint16_t(number);
+  if (value.rfind("fail:", 0) == 0 && ParseDecimal(value.substr(5), &code) && code != 0) {
+    stream->fail_code = code;
     return true;
   }
-  if (value.rfind("full:", 0) == 0 && ParseNumber(value.substr(5), 10, 0xFFFFFF, &number)) {
-    stream->capacity = long(number);
+  if (value.rfind("full:", 0) == 0 && ParseDecimal(value.substr(5), 0xFFFFFF, &bytes)) {
+    stream->capacity = long(bytes);
     return true;
   }
   return false;
 }
 
+// ready | slow:N | stuck-input | stuck-output:HEX | silent[:HEX]
+bool ParseKbcMode(const std::string& value, Kbc* kbc) {
+  size_t colon = value.find(':');
+  std::string mode = value.substr(0, colon);
+  bool has_arg = colon != std::string::npos;
+  std::string arg = has_arg ? value.substr(colon + 1) : "";
+  uint8_t byte = 0;
+  if (mode == "ready" && !has_arg) {
+    kbc->mode = KbcMode::Ready;
+  } else if (mode == "slow" && ParseDecimal(arg, &kbc->slow_reads)) {
+    kbc->mode = KbcMode::Slow;
+  } else if (mode == "stuck-input" && !has_arg) {
+    kbc->mode = KbcMode::StuckInput;
+  } else if (mode == "stuck-output" && ParseHex(arg, &byte)) {
+    kbc->mode = KbcMode::StuckOutput;
+    kbc->output_full = true;
+    kbc->data = byte;
+  } else if (mode == "silent" && (!has_arg || ParseHex(arg, &byte))) {
+    kbc->mode = KbcMode::Silent;
+    if (has_arg) kbc->data = byte;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The options, one row each
+// ---------------------------------------------------------------------------
+
+using Value = const std::string&;
+
+const std::vector<MachineOption> kMachineOptions = {
+    // --- Port 92h
+    {{"--port92", "present|absent|readonly|HEX",
+      "port 92h; absent reads FFh and ignores writes; HEX: present, holding that byte"},
+     [](Pc& pc, Value v) {
+       if (v == "present") pc.port92.mode = Port92Mode::Present;
+       else if (v == "absent") pc.port92.mode = Port92Mode::Absent;
+       else if (v == "readonly") pc.port92.mode = Port92Mode::ReadOnly;
+       else if (ParseHex(v, &pc.port92.value)) pc.port92.mode = Port92Mode::Present;
+       else return false;
+       return true;
+     }},
+    {{"--port92-value", "HEX", "the byte port 92h holds at start (default 00h)"},
+     [](Pc& pc, Value v) { return ParseHex(v, &pc.port92.value); }},
+
+    // --- The 8042
+    {{"--a20", "on|off", "A20 through the 8042 output port bit 1, as the BIOS leaves it"},
+     [](Pc& pc, Value v) {
+       if (v == "on") pc.kbc.output_port |= kKbcOutA20;
+       else if (v == "off") pc.kbc.output_port &= uint8_t(~kKbcOutA20);
+       else return false;
+       return true;
+     }},
+    {{"--kbc-out", "HEX", "the 8042 output port byte (default DDh: reset line high, A20 off)"},
+     [](Pc& pc, Value v) { return ParseHex(v, &pc.kbc.output_port); }},
+    {{"--kbc", "ready|slow:N|stuck-input|stuck-output:HEX|silent[:HEX]",
+      "how the 8042 answers: at once; taking each byte at the Nth status read and answering "
+      "N reads later; input buffer stuck full (takes nothing); output buffer stuck full with "
+      "HEX (answers never get through); never answering (port 60h keeps its last byte, HEX, "
+      "default 00h)"},
+     [](Pc& pc, Value v) { return ParseKbcMode(v, &pc.kbc); }},
+    {{"--kbc-cmd", "HEX", "the 8042 command byte at start (default 45h)"},
+     [](Pc& pc, Value v) { return ParseHex(v, &pc.kbc.command_byte); }},
+    {{"--kbc-stale", "HEX",
+      "a byte nobody read waits in the 8042 output buffer (a key release, say 9Ch)"},
+     [](Pc& pc, Value v) {
+       if (!ParseHex(v, &pc.kbc.data)) return false;
+       pc.kbc.output_full = true;
+       return true;
+     }},
+
+    // --- The BIOS clock
+    {{"--start-tick", "N", "the BIOS tick count at start (0 to 1573039, default 0)"},
+     [](Pc& pc, Value v) {
+       uint64_t ticks = 0;
+       if (!ParseDecimal(v, kTicksPerDay - 1, &ticks)) return false;
+       SetTickCount(pc, uint32_t(ticks));
+       return true;
+     }},
+
+    // --- The XMS driver
+    {{"--xms", "present|absent",
+      "the XMS driver behind INT 2Fh (default present: XMS 3.00, revision 3.95, HMA, entry "
+      "0FE1:0010, switching A20 through the 8042)"},
+     [](Pc& pc, Value v) {
+       if (v == "present") pc.xms.present = true;
+       else if (v == "absent") pc.xms.present = false;
+       else return false;
+       return true;
+     }},
+    {{"--xms-check-al", "HEX",
+      "what the 4300h installation check hands back in AL (default 80h, \"installed\")"},
+     [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.check_al); }},
+    {{"--xms-check-ah", "HEX", "what it hands back in AH (default: AH as loaded)"},
+     [](Pc& pc, Value v) {
+       if (!ParseHex(v, &pc.xms.check_ah)) return false;
+       pc.xms.check_ah_set = true;
+       return true;
+     }},
+    {{"--xms-check-bx", "HEX4", "what it hands back in BX (default: BX as loaded)"},
+     [](Pc& pc, Value v) {
+       if (!ParseHex(v, &pc.xms.check_bx)) return false;
+       pc.xms.check_bx_set = true;
+       return true;
+     }},
+    {{"--xms-entry", "SEG:OFF",
+      "the entry address 4310h gives in ES:BX; a call where no driver code is (0000:0000 "
+      "included) stops the run"},
+     [](Pc& pc, Value v) { return ParseFarAddress(v, &pc.xms.entry); }},
+    {{"--xms-version", "HEX4", "AX of function 00h, the XMS version (default 0300h)"},
+     [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.version); }},
+    {{"--xms-revision", "HEX4", "BX of function 00h, the driver revision (default 035Fh)"},
+     [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.revision); }},
+    {{"--hma", "present|absent", "DX of function 00h: 0001h or 0000h (default present)"},
+     [](Pc& pc, Value v) {
+       if (v == "present") pc.xms.hma_dx = 0x0001;
+       else if (v == "absent") pc.xms.hma_dx = 0x0000;
+       else return false;
+       return true;
+     }},
+    {{"--xms-dx", "HEX4", "DX of function 00h, any word"},
+     [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.hma_dx); }},
+    {{"--xms-gate", "kbc|port92|none",
+      "how local enable and disable (05h/06h, counted) switch A20: 8042 output port bit 1, "
+      "port 92h bit 1, or not at all (the calls report success, the line stays); a line that "
+      "does not follow gives 82h, a disable that leaves it on 94h; other functions answer 80h"},
+     [](Pc& pc, Value v) {
+       if (v == "kbc") pc.xms.gate = XmsGate::Kbc;
+       else if (v == "port92") pc.xms.gate = XmsGate::Port92;
+       else if (v == "none") pc.xms.gate = XmsGate::None;
+       else return false;
+       return true;
+     }},
+    {{"--xms-script", "FN:AX:BL[,...]",
+      "scripted answers for function FN, in order, the last repeating; FN:model lets the "
+      "driver answer that call; e.g. 07:0100:00, 05:0000:82, 07:model,07:0000:80; may be "
+      "given again"},
+     [](Pc& pc, Value v) { return ParseScript(v, &pc.xms.script); }},
+    {{"--xms-cost", "NS", "virtual time of each driver call (default 2000)"},
+     [](Pc& pc, Value v) { return ParseDecimal(v, &pc.xms.cost_ns); }},
+
+    // --- DOS
+    {{"--stdout", "ok|fail:CODE|full:BYTES",
+      "DOS handle 1: every write fails with CODE, or the disk is full after BYTES"},
+     [](Pc& pc, Value v) { return ParseStream(v, &pc.console.out); }},
+    {{"--stderr", "ok|fail:CODE|full:BYTES", "the same for handle 2"},
+     [](Pc& pc, Value v) { return ParseStream(v, &pc.console.err); }},
+};
+
+const std::vector<OptionHelp> kRunCommandOptions = {
+    {"--trace", "FILE",
+     "(command line only) write every port access to FILE"},
+};
+
+// Help columns: the option, then its text from column 28, wrapped at 79.
+constexpr size_t kHelpColumn = 28;
+constexpr size_t kHelpWidth = 79;
+
 }  // namespace
+
+const std::vector<MachineOption>& MachineOptions() { return kMachineOptions; }
+
+const std::vector<OptionHelp>& RunCommandOptions() { return kRunCommandOptions; }
 
 bool ApplyMachineOption(Pc& pc, const std::string& option, std::string* error) {
   size_t equals = option.find('=');
   std::string name = option.substr(0, equals);
   std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
-  auto bad = [&]() {
+  for (const MachineOption& row : kMachineOptions) {
+    if (name != row.text.name) continue;
+    if (equals != std::string::npos && row.apply(pc, value)) return true;
     *error = "bad machine option: " + option;
     return false;
-  };
-  unsigned long number;
-  uint8_t byte;
-
-  if (name == "--port92") {
-    if (value == "present") pc.port92.mode = Port92Mode::Present;
-    else if (value == "absent") pc.port92.mode = Port92Mode::Absent;
-    else if (value == "readonly") pc.port92.mode = Port92Mode::ReadOnly;
-    else if (ParseHexByte(value, &byte)) {
-      pc.port92.mode = Port92Mode::Present;
-      pc.port92.value = byte;
-    } else return bad();
-    return true;
-  }
-  if (name == "--port92-value") {
-    if (!ParseHexByte(value, &byte)) return bad();
-    pc.port92.value = byte;
-    return true;
-  }
-  if (name == "--a20") {
-    // The BIOS switches A20 through the 8042 output port.
-    if (value == "on") pc.kbc.output_port |= 0x02;
-    else if (value == "off") pc.kbc.output_port &= uint8_t(~0x02);
-    else return bad();
-    return true;
-  }
-  if (name == "--kbc-out") {
-    if (!ParseHexByte(value, &byte)) return bad();
-    pc.kbc.output_port = byte;
-    return true;
-  }
-  // --- 8042: how the controller answers, its command byte, a waiting byte.
-  if (name == "--kbc") {
-    size_t colon = value.find(':');
-    std::string mode = value.substr(0, colon);
-    std::string arg = colon == std::string::npos ? "" : value.substr(colon + 1);
-    bool has_arg = colon != std::string::npos;
-    if (mode == "ready" && !has_arg) {
-      pc.kbc.mode = KbcMode::Ready;
-    } else if (mode == "slow" && ParseNumber(arg, 10, 0xFFFFFFFF, &number)) {
-      pc.kbc.mode = KbcMode::Slow;
-      pc.kbc.slow_reads = uint32_t(number);
-    } else if (mode == "stuck-input" && !has_arg) {
-      pc.kbc.mode = KbcMode::StuckInput;
-    } else if (mode == "stuck-output" && ParseHexByte(arg, &byte)) {
-      pc.kbc.mode = KbcMode::StuckOutput;
-      pc.kbc.output_full = true;
-      pc.kbc.data = byte;
-    } else if (mode == "silent" && (!has_arg || ParseHexByte(arg, &byte))) {
-      pc.kbc.mode = KbcMode::Silent;
-      if (has_arg) pc.kbc.data = byte;
-    } else {
-      return bad();
-    }
-    return true;
-  }
-  if (name == "--kbc-cmd") {
-    if (!ParseHexByte(value, &byte)) return bad();
-    pc.kbc.command_byte = byte;
-    return true;
-  }
-  if (name == "--kbc-stale") {
-    if (!ParseHexByte(value, &byte)) return bad();
-    pc.kbc.output_full = true;
-    pc.kbc.data = byte;
-    return true;
-  }
-  // --- end of the 8042 block.
-  if (name == "--start-tick") {
-    if (!ParseNumber(value, 0, kTicksPerDay - 1, &number)) return bad();
-    SetTickCount(pc, uint32_t(number));
-    return true;
-  }
-  if (name == "--stdout") return ParseStream(value, &pc.console.out) || bad();
-  if (name == "--stderr") return ParseStream(value, &pc.console.err) || bad();
-  // The XMS driver (xms_driver.cpp): --xms..., --hma.
-  {
-    bool known = false;
-    bool applied = ApplyXmsOption(pc, name, value, &known, error);
-    if (known) return applied;
   }
   *error = "unknown machine option: " + option;
   return false;
@@ -158,27 +271,42 @@ bool BuildMachine(Pc& pc, const std::string& description, std::string* error) {
   return BuildMachine(pc, options, error);
 }
 
+std::string FormatOptionHelp(const OptionHelp& option) {
+  std::string text = std::string("  ") + option.name + "=" + option.values;
+  // A long option gets its text on the next line.
+  if (text.size() + 2 > kHelpColumn) text += "\n" + std::string(kHelpColumn, ' ');
+  else text += std::string(kHelpColumn - text.size(), ' ');
+  size_t column = kHelpColumn;
+  std::istringstream words(option.help);
+  std::string word;
+  bool first = true;
+  while (words >> word) {
+    if (!first && column + 1 + word.size() > kHelpWidth) {
+      text += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+      first = true;
+    }
+    if (!first) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    first = false;
+  }
+  return text + "\n";
+}
+
 std::string MachineOptionsHelp() {
-  return
-      "  --port92=present|absent|readonly|HEX  port 92h (HEX: present, holding HEX)\n"
-      "  --port92-value=HEX        initial byte of port 92h (default 00h)\n"
-      "  --a20=on|off              A20 through the 8042 output port (default off)\n"
-      "  --kbc-out=HEX             the 8042 output port byte (default DDh)\n"
-      "  --kbc=MODE                how the 8042 answers (default ready):\n"
-      "      ready                 takes every byte and answers at once\n"
-      "      slow:N                takes a byte at the Nth status read after it was\n"
-      "                            written, places an answer N status reads later\n"
-      "      stuck-input           input buffer stuck full: takes nothing, does nothing\n"
-      "      stuck-output:HEX      output buffer stuck full with HEX; commands still\n"
-      "                            work, answers never get through\n"
-      "      silent[:HEX]          works but never answers; port 60h keeps giving\n"
-      "                            its last byte (HEX, default 00h)\n"
-      "  --kbc-cmd=HEX             the 8042 command byte (default 45h)\n"
-      "  --kbc-stale=HEX           a byte nobody read waits in the output buffer\n"
-      "  --start-tick=N            BIOS tick count at start (default 0)\n"
-      "  --stdout=ok|fail:CODE|full:BYTES  DOS handle 1: failing or filling up\n"
-      "  --stderr=ok|fail:CODE|full:BYTES  DOS handle 2 likewise\n"
-      + XmsOptionsHelp();
+  std::string text;
+  for (const MachineOption& row : kMachineOptions) text += FormatOptionHelp(row.text);
+  return text;
+}
+
+std::string RunCommandOptionsHelp() {
+  std::string text;
+  for (const OptionHelp& row : kRunCommandOptions) text += FormatOptionHelp(row);
+  return text;
 }
 
 }  // namespace sim

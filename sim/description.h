@@ -1,6 +1,11 @@
 // The textual machine description: one set of options that sets up a
 // simulated PC for the tests, the rig and the command line alike, e.g.
 // "--port92=absent --a20=on".
+//
+// Every option is one row of the table in description.cpp: its name, the
+// values it takes, its help text and its parser. The parser, the usage
+// texts of the run commands and the README's options table all come from
+// that row (a test holds the README against it).
 #pragma once
 
 #include <string>
@@ -9,6 +14,26 @@
 #include "pc.h"
 
 namespace sim {
+
+// One option as its help shows it: "  --NAME=VALUES  HELP".
+struct OptionHelp {
+  const char* name;    // "--port92"
+  const char* values;  // what follows "=": "present|absent|readonly|HEX"
+  const char* help;    // what it sets, in plain text
+};
+
+struct MachineOption {
+  OptionHelp text;
+  // Sets the PC up as the value says; false for a value it cannot take.
+  bool (*apply)(Pc& pc, const std::string& value);
+};
+
+// Every machine option, in the order the help lists them.
+const std::vector<MachineOption>& MachineOptions();
+
+// Options of the run commands (a20sim-run, a20rig-run) that are not part of
+// the machine: given on their command line only.
+const std::vector<OptionHelp>& RunCommandOptions();
 
 // Applies one option to the PC. Returns false, with a message, for an option
 // it does not know or a value it cannot take.
@@ -20,7 +45,9 @@ bool BuildMachine(Pc& pc, const std::string& description, std::string* error);
 bool BuildMachine(Pc& pc, const std::vector<std::string>& options,
                   std::string* error);
 
-// One line per option, for usage texts.
+// Usage text: one entry per option, long help wrapped.
+std::string FormatOptionHelp(const OptionHelp& option);
 std::string MachineOptionsHelp();
+std::string RunCommandOptionsHelp();
 
 }  // namespace sim

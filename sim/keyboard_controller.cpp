@@ -22,7 +22,7 @@ constexpr uint8_t kCmdWriteCommandByte = 0x60;
 constexpr uint8_t kCmdReadOutputPort = 0xD0;
 constexpr uint8_t kCmdWriteOutputPort = 0xD1;
 
-constexpr uint8_t kOutReset = 0x01;
+
 
 uint32_t Delay(const Kbc& kbc) {
   return kbc.mode == KbcMode::Slow ? kbc.slow_reads : 0;
@@ -38,7 +38,7 @@ void Answer(Kbc& kbc, uint8_t byte) {
 // reset, and the run is over.
 void WriteOutputPort(Pc& pc, uint8_t value) {
   pc.kbc.output_port = value;
-  if ((value & kOutReset) == 0) RequestReset(pc, "8042 output port bit 0");
+  if ((value & kKbcOutReset) == 0) RequestReset(pc, "8042 output port bit 0");
 }
 
 void Execute(Pc& pc, bool is_command, uint8_t byte) {

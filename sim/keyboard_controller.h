@@ -15,6 +15,10 @@ namespace sim {
 
 struct Pc;
 
+// The output port's two wires.
+constexpr uint8_t kKbcOutReset = 0x01;  // processor reset line, 0 = reset
+constexpr uint8_t kKbcOutA20 = 0x02;    // A20 gate, 1 = enabled
+
 enum class KbcMode {
   // Takes every byte at once and answers at once.
   Ready,

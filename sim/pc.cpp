@@ -11,7 +11,6 @@ constexpr uint16_t kPortKbcStatus = 0x64;
 constexpr uint16_t kPort92 = 0x92;
 constexpr uint8_t kPort92A20 = 0x02;
 constexpr uint8_t kPort92Reset = 0x01;
-constexpr uint8_t kKbcOutA20 = 0x02;
 
 uint8_t Port92Read(const Port92& port) {
   return port.mode == Port92Mode::Absent ? 0xFF : port.value;

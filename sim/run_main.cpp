@@ -16,9 +16,9 @@ void Usage() {
   std::fprintf(stderr,
                "usage: a20sim-run [machine options] PROGRAM [ARGS...]\n"
                "programs: %s\n"
-               "machine options:\n%s"
-               "  --trace=FILE              write the port accesses to FILE\n",
-               sim::ProgramNames().c_str(), sim::MachineOptionsHelp().c_str());
+               "machine options:\n%s%s",
+               sim::ProgramNames().c_str(), sim::MachineOptionsHelp().c_str(),
+               sim::RunCommandOptionsHelp().c_str());
 }
 
 }  // namespace

@@ -92,11 +92,4 @@ void XmsEntryCall(Pc& pc, RegisterPack& pack);
 // True when a far call to target reaches the driver's code.
 bool XmsReaches(const Pc& pc, FarAddress target);
 
-// Machine-description options of the driver (all begin with --xms or are
-// --hma). Returns false, with a message, for a value it cannot take; sets
-// *known to false for an option that is not the driver's.
-bool ApplyXmsOption(Pc& pc, const std::string& name, const std::string& value,
-                    bool* known, std::string* error);
-std::string XmsOptionsHelp();
-
 }  // namespace sim

@@ -425,7 +425,7 @@ void CheckMemory(FarAddress handler) {
   uint16_t offset = uint16_t(uintptr_t(kPattern));
   ReadMemory(uint16_t(DataSegment() + (offset >> 4)), uint16_t(offset & 0xF),
              copy, 5);
-  Expect("ReadMemory own data", "bytes equal", memcmp(copy, kPattern, 5), 0);
+  Expect("ReadMemory own data", "bytes equal", uint32_t(memcmp(copy, kPattern, 5)), 0);
 
   // FFFF:0010 is 0000:0000 exactly while A20 is off. Port 92h switches the
   // gate where it exists; the original value is put back.
@@ -484,7 +484,7 @@ void CheckCommandTail() {
   const uint8_t* tail = CommandTail();
   uint8_t length = sizeof kExpected - 1;
   Expect("CommandTail", "length byte", tail[0], length);
-  Expect("CommandTail", "text", memcmp(tail + 1, kExpected, length), 0);
+  Expect("CommandTail", "text", uint32_t(memcmp(tail + 1, kExpected, length)), 0);
   Expect("CommandTail", "ends with 0Dh", tail[1 + length], 0x0D);
 }
 
@@ -525,12 +525,12 @@ void CheckRuntime() {
   int (*volatile compare)(const void*, const void*, size_t) = memcmp;
   char up[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
   move(up + 2, up, 5);
-  Expect("memmove upwards", "bytes", compare(up, "ababcdeh", 8), 0);
+  Expect("memmove upwards", "bytes", uint32_t(compare(up, "ababcdeh", 8)), 0);
   char down[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
   move(down, down + 3, 5);
-  Expect("memmove downwards", "bytes", compare(down, "defghfgh", 8), 0);
+  Expect("memmove downwards", "bytes", uint32_t(compare(down, "defghfgh", 8)), 0);
   fill(down + 1, 'z', 3);
-  Expect("memset", "bytes", compare(down, "dzzzhfgh", 8), 0);
+  Expect("memset", "bytes", uint32_t(compare(down, "dzzzhfgh", 8)), 0);
   Expect("memcmp", "less", compare("ab", "ac", 2) < 0, 1);
   Expect("memcmp", "greater", compare("\xff", "\x01", 1) > 0, 1);
   Expect("memcmp", "DF clear after memmove", GetFlags() & kFlagDirection, 0);

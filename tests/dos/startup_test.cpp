@@ -120,7 +120,7 @@ void OnInterrupt(uc_engine* uc, uint32_t number, void* data) {
     uc_emu_stop(uc);
     return;
   }
-  uint8_t function = ax >> 8;
+  uint8_t function = uint8_t(ax >> 8);
   if (function == 0x40) {
     uint16_t handle = Reg16(uc, UC_X86_REG_BX);
     uint16_t count = Reg16(uc, UC_X86_REG_CX);
@@ -233,8 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Generations, StartupTest,
                                          CpuCase{Cpu::I80286, false},
                                          CpuCase{Cpu::I386Virtual8086, true},
                                          CpuCase{Cpu::I386, true}),
-                         [](const testing::TestParamInfo<CpuCase>& info) {
-                           return std::string(CpuName(info.param.cpu));
+                         [](const testing::TestParamInfo<CpuCase>& row) {
+                           return std::string(CpuName(row.param.cpu));
                          });
 
 // The command tail reaches the program as DOS left it: empty, with runs of

@@ -470,8 +470,8 @@ TEST_P(Pause, EndsFiftyFiveTicksOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, Pause, ::testing::ValuesIn(kPauses),
-                         [](const ::testing::TestParamInfo<PauseCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<PauseCase>& row) {
+                           return std::string(row.param.name);
                          });
 
 // A count already at the deadline when it is first compared ends the pause

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         // bytes.
         TailCase{"LengthTooLarge", 0xFF, Every127('x'), {Every127('x')}},
         TailCase{"Length128", 128, " " + std::string(126, 'y'), {std::string(126, 'y')}}),
-    [](const ::testing::TestParamInfo<TailCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TailCase>& row) { return row.param.name; });
 
 TEST(Words, UpperCaseChangesOnlyAtoZ) {
   EXPECT_EQ(UpperCase('a'), 'A');
@@ -144,6 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
         // An error code beyond what an exit code holds does not become 0.
         OutputCase{"CodeTooLarge", "--stdout=fail:256", "",
                    "Write error 255 on standard output\r\n", 255}),
-    [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<OutputCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A driver whose switching does not reach the line.
         RunCase{"ELineDoesNotFollow", "--xms-gate=none", {"E"},
                 kStatusOff + kEnable + kDisabledTwice, 1, 0}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Help, DorvantRun,
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"NotHelpDashQuestion", "", {"-?"}, kStatusOff, 0, 0},
                       RunCase{"NotHelpSlashHelp", "", {"/help"}, kStatusOff, 0, 0},
                       RunCase{"NotHelpQuestionSecond", "", {"x", "/?"}, kStatusOff, 0, 0}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
 // Failures end the run right after their line, with exit code 0.
 INSTANTIATE_TEST_SUITE_P(
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"QueryFailsLast", "--xms-script=07:model,07:model,07:0001:01", {"e"},
                 kStatusOff + kEnable + Panel(true, true) + "isXMSA20Enabled Error: 01h\r\n", 1,
                 0}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
 const char kNoDriver[] = "No XMS Driver\r\n";
 
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string("XMS Function Addr: 0000:0000\r\n") + kNoDriver +
                     "  --> Real: Disabled\r\n  --> AT:   Disabled\r\n",
                 0, 0}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
 TEST(Dorvant, WithoutADriverNothingIsCalled) {
   for (const char* machine : {"--xms=absent", "--xms-check-al=00", "--xms-entry=0000:0000"}) {

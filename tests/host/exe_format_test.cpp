@@ -54,7 +54,7 @@ struct MzHeader {
 
 MzHeader ParseHeader(const std::vector<uint8_t>& file) {
   uint16_t words[14];
-  for (int i = 0; i < 14; ++i) words[i] = uint16_t(file[2 * i] | file[2 * i + 1] << 8);
+  for (size_t i = 0; i < 14; ++i) words[i] = uint16_t(file[2 * i] | file[2 * i + 1] << 8);
   return MzHeader{words[0], words[1], words[2],  words[3],  words[4],
                   words[5], words[6], words[7],  words[8],  words[9],
                   words[10], words[11], words[12], words[13]};

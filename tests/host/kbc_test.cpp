@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrimitiveCase{"StaleOutputEmpty", "--kbc-stale=5A", Step::WaitOutputEmpty,
                       Expect().Reads(kBound)},
         PrimitiveCase{"StaleRead", "--kbc-stale=5A", Step::ReadData, Expect().Answer(0x5A)}),
-    [](const ::testing::TestParamInfo<PrimitiveCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PrimitiveCase>& row) { return row.param.name; });
 
 // --- Whole sequences on controllers that misbehave ----------------------------
 
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0x74},
         SequenceCase{"WriteSlow", "--kbc=slow:3", Sequence::WriteA20On, SlowWrite3(), 0, 0xDF,
                      0x74}),
-    [](const ::testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SequenceCase>& row) { return row.param.name; });
 
 TEST(KbcSequence, StatusReadCountsOfExhaustedWaits) {
   struct Case {
@@ -462,7 +462,7 @@ TEST(Kbc8042Model, MachineOptions) {
     std::string error;
     EXPECT_EQ(sim::BuildMachine(pc, c.option, &error), c.accepted) << error;
   }
-  EXPECT_NE(sim::MachineOptionsHelp().find("--kbc=MODE"), std::string::npos);
+  EXPECT_NE(sim::MachineOptionsHelp().find("--kbc=ready|slow:N|stuck-input|"), std::string::npos);
 }
 
 }  // namespace

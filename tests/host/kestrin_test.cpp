@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         KestrinCase{"xThenE", "", {"x", "e"}, kFalse, Report(0xDD), 0xDD},
         KestrinCase{"DThenE", "--kbc-out=DF", {"D", "E"}, kTrue + kDisabling + kFalse + kFalse,
                     Switch(0xDF, 0xDD), 0xDD}),
-    [](const ::testing::TestParamInfo<KestrinCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<KestrinCase>& row) { return row.param.name; });
 
 // slow:3: each sequence leaves its last byte, 47h, in the input buffer;
 // the next one's first write waits two more reads for it.
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kTrue + kDisabling + kTrue + kTrue, SilentSwitch(0xDF, 0xDD), 0xDD},
         KestrinCase{"StuckInput", "--kbc=stuck-input", {"E"}, kFalse + kEnabling + kFalse + kFalse,
                     StuckInputSwitch(0x03), 0xDD}),
-    [](const ::testing::TestParamInfo<KestrinCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<KestrinCase>& row) { return row.param.name; });
 
 // KESTRIN never touches the interrupt flag: started with interrupts off it
 // ends with them off and the timer never served; started with them on, the

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The probe writes nothing to make the test conclusive: areas that
         // happen to be equal read as disabled.
         RealCase{"OnButCoincidence", "--a20=on", HighArea::CopyOfLow, false}),
-    [](const ::testing::TestParamInfo<RealCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RealCase>& row) { return row.param.name; });
 
 // The two copies are taken with interrupts off: while they take ten timer
 // periods, the timer is served once, when interrupts come back on, instead

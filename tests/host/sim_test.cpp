@@ -5,6 +5,7 @@
 #include "description.h"
 #include "host.h"
 #include "machine.h"
+#include "parse.h"
 #include "pc.h"
 
 namespace {
@@ -154,6 +155,43 @@ TEST(Description, AcceptsDosStyleHex) {
   sim::Pc pc = Machine("--port92=C8h --kbc-out=0xdf");
   EXPECT_EQ(pc.port92.value, 0xC8);
   EXPECT_EQ(pc.kbc.output_port, 0xDF);
+}
+
+// The numbers of the option text: hex with or without its marks, decimal
+// digits only, nothing above the field's range.
+TEST(Description, NumberForms) {
+  struct Case {
+    const char* text;
+    bool hex;
+    uint64_t max;
+    bool accepted;
+    uint64_t value;
+  } cases[] = {
+      {"C8", true, 0xFF, true, 0xC8},      {"c8h", true, 0xFF, true, 0xC8},
+      {"0xC8", true, 0xFF, true, 0xC8},    {"0XC8H", true, 0xFF, true, 0xC8},
+      {"0FE1", true, 0xFFFF, true, 0xFE1}, {"00000000FF", true, 0xFF, true, 0xFF},
+      {"100", true, 0xFF, false, 0},       {"", true, 0xFF, false, 0},
+      {"h", true, 0xFF, false, 0},         {"0x", true, 0xFF, false, 0},
+      {"+5", true, 0xFF, false, 0},        {"-1", true, 0xFFFF, false, 0},
+      {" 5", true, 0xFF, false, 0},        {"5 ", true, 0xFF, false, 0},
+      {"G0", true, 0xFF, false, 0},        {"0x0x5", true, 0xFF, false, 0},
+      {"FFFFFFFFFFFFFFFF", true, UINT64_MAX, true, UINT64_MAX},
+      {"10000000000000000", true, UINT64_MAX, false, 0},
+      {"1573039", false, 1573039, true, 1573039},
+      {"1573040", false, 1573039, false, 0},
+      {"010", false, 0xFFFF, true, 10},    {"0x10", false, 0xFFFF, false, 0},
+      {"10h", false, 0xFFFF, false, 0},    {"", false, 0xFFFF, false, 0},
+      {"18446744073709551615", false, UINT64_MAX, true, UINT64_MAX},
+      {"18446744073709551616", false, UINT64_MAX, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hex ? "hex " : "decimal ") + "\"" + c.text + "\"");
+    uint64_t value = 12345;
+    bool accepted = c.hex ? sim::ParseHex(c.text, c.max, &value)
+                          : sim::ParseDecimal(c.text, c.max, &value);
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(value, c.accepted ? c.value : 12345u);
+  }
 }
 
 TEST(Run, FaultEndsTheRunAndIsReported) {

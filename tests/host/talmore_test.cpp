@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the first word decides; a second one is never looked at.
         TalmoreCase{"xThenE", "", {"x", "E"}, kFalse, kReadOnly00},
         TalmoreCase{"EThenX", "", {"E", "x"}, std::string(kFalse) + kEnable + kTrue, kEnable00}),
-    [](const ::testing::TestParamInfo<TalmoreCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TalmoreCase>& row) { return row.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, TalmoreTest,
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         TalmoreCase{"LatchedResetDisable", "--port92=03", {"d"},
                     std::string(kTrue) + kDisable + kFalse,
                     {"in 92h=03h", "in 92h=03h", "out 92h=00h", "in 92h=00h"}}),
-    [](const ::testing::TestParamInfo<TalmoreCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TalmoreCase>& row) { return row.param.name; });
 
 TEST(Talmore, FollowsTheGateThroughPort92) {
   HostRun run;

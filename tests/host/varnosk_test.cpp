@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"IThenH", {"/I", "/h"}, kRefusesEnable, false, kDirectEnableIgnored},
         OptionCase{"HelpWord", {"/help"}, kMachine, false, kDirectClean},
         OptionCase{"DashQuestion", {"-?"}, kMachine, false, kDirectClean}),
-    [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<OptionCase>& row) { return row.param.name; });
 
 // ---------------------------------------------------------------------------
 // The checks: what the driver and the memory show on entry and after each
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kReverse, "Warning: XMS A20 Line Disabled on enter",
                    "Warning: XMS A20 Line Disabled after enabling", kChange, kResult},
                   true}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CheckCase>& row) { return row.param.name; });
 
 // Beside the measured calls, the run makes one query on entry and one after
 // each of its own two switching calls, each asked afresh.

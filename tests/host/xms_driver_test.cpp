@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0x02, 0, 0},
         LineCase{"NotImplemented", "", {0x03, 0x04, 0x08, 0xFF},
                  {{0, 0x80}, {0, 0x80}, {0, 0x80}, {0, 0x80}}, false, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LineCase>& row) { return row.param.name; });
 
 TEST(XmsDriver, ScriptedAnswers) {
   struct Case {

@@ -127,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
     Judge, XmsWrappers,
     ::testing::Combine(::testing::Values(Variant::Pack, Variant::Direct),
                        ::testing::ValuesIn(kJudgeCases)),
-    [](const ::testing::TestParamInfo<std::tuple<Variant, JudgeCase>>& info) {
-      return std::string(std::get<0>(info.param) == Variant::Pack ? "Pack" : "Direct") + "_" +
-             std::get<1>(info.param).name;
+    [](const ::testing::TestParamInfo<std::tuple<Variant, JudgeCase>>& row) {
+      return std::string(std::get<0>(row.param) == Variant::Pack ? "Pack" : "Direct") + "_" +
+             std::get<1>(row.param).name;
     });
 
 // The wrappers over the driver's own functions: the line moves and the

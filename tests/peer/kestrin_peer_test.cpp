@@ -72,8 +72,8 @@ TEST_P(KestrinPeer, SwitchesThroughTheOutputPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DosBox, KestrinPeer, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "XmsOn" : "XmsOff");
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                           return std::string(row.param ? "XmsOn" : "XmsOff");
                          });
 
 }  // namespace

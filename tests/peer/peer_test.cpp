@@ -59,8 +59,8 @@ TEST_P(PeerTest, TalmoreSwitchesPort92) {
 
 INSTANTIATE_TEST_SUITE_P(DosBox, PeerTest,
                          ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "XmsOn" : "XmsOff");
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return std::string(row.param ? "XmsOn" : "XmsOff");
                          });
 
 }  // namespace

@@ -1,0 +1,199 @@
+// unicorn's callbacks: every instruction (counted, timed, and stopped
+// before HLT and RETF), port I/O to the simulated PC, memory beyond the
+// PC's, and the interrupts and exceptions the processor raises.
+#include "rig.h"
+
+#include <exception>
+
+#include "internal.h"
+
+namespace rig {
+
+namespace {
+
+// Instructions after which the interrupt flag may differ.
+constexpr uint8_t kOpCli = 0xFA;
+constexpr uint8_t kOpSti = 0xFB;
+constexpr uint8_t kOpPopf = 0x9D;
+constexpr uint8_t kOpIret = 0xCF;
+constexpr uint8_t kOpHlt = 0xF4;
+constexpr uint8_t kOpRetf = 0xCB;
+constexpr uint8_t kOpRetfImm = 0xCA;
+constexpr uint8_t kOperandSize = 0x66;
+constexpr uint8_t kOpInt = 0xCD;
+constexpr uint8_t kOpInt3 = 0xCC;
+constexpr uint8_t kOpInto = 0xCE;
+constexpr uint8_t kOpInt1 = 0xF1;
+
+bool IsPrefix(uint8_t byte) {
+  switch (byte) {
+    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
+    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* ExceptionName(uint32_t number) {
+  switch (number) {
+    case 0: return "divide error (#DE)";
+    case 1: return "debug exception (#DB)";
+    case 5: return "BOUND range exceeded (#BR)";
+    case 6: return "invalid opcode (#UD)";
+    case 7: return "no coprocessor (#NM)";
+    case 8: return "double fault (#DF)";
+    case 12: return "stack fault (#SS)";
+    case 13: return "general protection fault (#GP)";
+    case 16: return "coprocessor error (#MF)";
+    case 17: return "alignment check (#AC)";
+    default: return "processor exception";
+  }
+}
+
+}  // namespace
+
+void Rig::HookCode(uc_engine*, uint64_t address, uint32_t, void* self) {
+  static_cast<Rig*>(self)->OnInstruction(uint32_t(address));
+}
+
+void Rig::HookInterrupt(uc_engine*, uint32_t number, void* self) {
+  static_cast<Rig*>(self)->OnInterruptEvent(uint8_t(number));
+}
+
+void Rig::HookMemory(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
+                     void* self) {
+  static_cast<Rig*>(self)->OnMemoryAccess(type == UC_MEM_WRITE, uint32_t(address), size);
+}
+
+bool Rig::HookInvalid(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
+                      void* self) {
+  Rig& rig = *static_cast<Rig*>(self);
+  const char* what = type == UC_MEM_WRITE_UNMAPPED ? "write to"
+                     : type == UC_MEM_FETCH_UNMAPPED ? "execution at"
+                                                     : "read of";
+  rig.Fail(Format("%s %d bytes at linear %06Xh, beyond the PC's memory, at %s", what, size,
+                  uint32_t(address), rig.Where().c_str()));
+  return false;
+}
+
+uint32_t Rig::HookIn(uc_engine*, uint32_t port, int size, void* self) {
+  return static_cast<Rig*>(self)->OnPortIn(uint16_t(port), size);
+}
+
+void Rig::HookOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self) {
+  static_cast<Rig*>(self)->OnPortOut(uint16_t(port), size, value);
+}
+
+void Rig::OnInstruction(uint32_t address) {
+  if (stop_) return;
+  if (check_interrupt_flag_) {
+    check_interrupt_flag_ = false;
+    SyncInterruptFlag();
+  }
+  last_address_ = address;
+  Place place;
+  if (!Executable(address, &place)) {
+    Fail(Format("execution at %s (linear %06Xh), outside the program and the stand-ins",
+                Where().c_str(), address));
+    return;
+  }
+  switch (place) {
+    case Place::Program: ++result_.counts.program; break;
+    case Place::Driver: ++result_.counts.driver; break;
+    case Place::Bios: ++result_.counts.bios; break;
+  }
+  if (result_.counts.Total() > options_.instruction_budget) {
+    Fail(Format("the run did not end within %llu instructions",
+                (unsigned long long)options_.instruction_budget));
+    return;
+  }
+  sim::AdvanceTime(pc_, options_.instruction_ns);
+
+  uint32_t physical = a20_mapped_ ? address : (address & 0xFFFFF);
+  uint8_t opcode = 0;
+  uint8_t prefixes = 0;
+  bool operand32 = false;
+  for (; prefixes < 15 && physical + prefixes < pc_.memory.size(); ++prefixes) {
+    opcode = pc_.memory[physical + prefixes];
+    if (!IsPrefix(opcode)) break;
+    if (opcode == kOperandSize) operand32 = true;
+  }
+  if (opcode == kOpCli || opcode == kOpSti || opcode == kOpPopf || opcode == kOpIret) {
+    check_interrupt_flag_ = true;
+  } else if (opcode == kOpHlt || opcode == kOpRetf || opcode == kOpRetfImm) {
+    // Carried out by the run loop instead of the processor: stop before it.
+    pending_ = opcode == kOpHlt ? Pending::Halt : Pending::FarReturn;
+    pending_length_ = uint8_t(prefixes + 1);
+    pending_operand32_ = operand32;
+    pending_release_ = 0;
+    if (opcode == kOpRetfImm && physical + prefixes + 2 < pc_.memory.size()) {
+      pending_release_ = uint16_t(pc_.memory[physical + prefixes + 1] |
+                                  (pc_.memory[physical + prefixes + 2] << 8));
+    }
+    uc_emu_stop(uc_);
+  }
+}
+
+uint32_t Rig::OnPortIn(uint16_t port, int size) {
+  uint32_t value = 0xFFFFFFFF;
+  if (stop_) return value;
+  try {
+    SyncInterruptFlag();
+    value = 0;
+    // A wider access reaches the byte ports one after the other, as on the
+    // 8-bit ISA bus.
+    for (int i = 0; i < size; ++i) {
+      value |= uint32_t(sim::ReadPort(pc_, uint16_t(port + i))) << (8 * i);
+    }
+    UpdateA20Mapping();
+  } catch (const std::exception& fault) {
+    Fail(fault.what());
+  }
+  return value;
+}
+
+void Rig::OnPortOut(uint16_t port, int size, uint32_t value) {
+  if (stop_) return;
+  try {
+    SyncInterruptFlag();
+    for (int i = 0; i < size; ++i) {
+      sim::WritePort(pc_, uint16_t(port + i), uint8_t(value >> (8 * i)));
+    }
+    UpdateA20Mapping();
+  } catch (const std::exception& fault) {
+    Fail(fault.what());
+  }
+}
+
+// unicorn hands every interrupt to this hook instead of carrying it out:
+// the software interrupts (INT n, INT3, INTO, INT1) with IP after the
+// instruction, the processor's exceptions with IP at the faulting one.
+void Rig::OnInterruptEvent(uint8_t number) {
+  if (stop_) return;
+  uint32_t physical = a20_mapped_ ? last_address_ : (last_address_ & 0xFFFFF);
+  uint8_t opcode = physical < pc_.memory.size() ? pc_.memory[physical] : 0;
+  uint8_t operand = physical + 1 < pc_.memory.size() ? pc_.memory[physical + 1] : 0;
+  bool software = (opcode == kOpInt && operand == number) || (opcode == kOpInt3 && number == 3) ||
+                  (opcode == kOpInto && number == 4) || (opcode == kOpInt1 && number == 1);
+  if (!software) {
+    Fail(Format("%s (interrupt %u) at %s", ExceptionName(number), number, Where().c_str()));
+    return;
+  }
+  try {
+    auto trap = traps_.find(last_address_);
+    if (opcode == kOpInt && trap != traps_.end()) {
+      if (trap->second.kind == TrapKind::Interrupt) {
+        ServeInterrupt(trap->second.number);
+      } else {
+        ServeFarCall(trap->second);
+      }
+    } else {
+      EnterInterrupt(number);
+    }
+  } catch (const std::exception& fault) {
+    Fail(fault.what());
+  }
+}
+
+}  // namespace rig

@@ -1,0 +1,48 @@
+// What the parts of the rig share: the memory regions the rig knows, the
+// stub that stands in for BIOS, DOS and the XMS driver, and the flag bits.
+// Private to rig/; the public interface is rig.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rig {
+
+constexpr uint32_t kHmaBase = 0x100000;
+constexpr uint32_t kHmaMapped = 0x10000;       // 1 MiB to 1 MiB + 64 KiB
+
+// What the programs read outside their own block: the first 256 bytes of
+// the vector table (the A20 wrap test), the BIOS tick count, and the 256
+// bytes at FFFF:0010 that the wrap test compares with them.
+constexpr uint32_t kWrapTestBytes = 0x100;
+constexpr uint32_t kTickCountBytes = 4;
+
+// A stub is the trap, INT FFh, then the real return: IRET for a vector's
+// stand-in, RETF for a far-call target. The rig knows each trap by its
+// address, so a program's own INT FFh is an ordinary interrupt.
+constexpr uint8_t kTrap[2] = {0xCD, 0xFF};
+constexpr uint8_t kIret = 0xCF;
+constexpr uint8_t kRetf = 0xCB;
+constexpr uint32_t kStubBytes = 3;
+
+// DOS's interrupt, which the INT 21h stand-in serves.
+constexpr uint8_t kDosInterrupt = 0x21;
+
+// EFLAGS bits that POPFD and IRET can change in real mode on this
+// processor: CF PF AF ZF SF TF IF DF OF, IOPL, NT, AC, ID. Bit 1 is always
+// set.
+constexpr uint32_t kSettableFlags = 0x00247FD5;
+constexpr uint32_t kFixedFlags = 0x00000002;
+constexpr uint32_t kFlagTrap = 0x00000100;
+constexpr uint32_t kFlagAlignment = 0x00040000;
+
+inline uint32_t Normalized(uint32_t flags) { return (flags & kSettableFlags) | kFixedFlags; }
+
+inline uint32_t Linear(uint16_t segment, uint16_t offset) {
+  return uint32_t(segment) * 16 + offset;
+}
+
+// printf into a std::string, for the fault messages.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace rig

@@ -1,0 +1,144 @@
+// The run: the processor started at the program's entry with the
+// registers DOS sets, restarted after each instruction the rig carries out
+// itself (HLT, RETF), until the program exits or the run faults.
+#include "rig.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+
+#include "internal.h"
+
+namespace rig {
+
+std::string Format(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+Rig::Rig(sim::Pc& pc, RigOptions options) : pc_(pc), options_(options) {
+  uc_err err = uc_open(UC_ARCH_X86, UC_MODE_16, &uc_);
+  if (err != UC_ERR_OK) {
+    uc_ = nullptr;
+    result_.fault = std::string("cannot start the emulated processor: ") + uc_strerror(err);
+  }
+}
+
+Rig::~Rig() {
+  if (uc_ != nullptr) uc_close(uc_);
+}
+
+RigResult Rig::Run() {
+  if (!loaded_ || ran_ || uc_ == nullptr) {
+    if (result_.fault.empty()) {
+      result_.fault = ran_ ? "the rig runs a program once" : "no program loaded";
+    }
+    return result_;
+  }
+  ran_ = true;
+  PlaceStandIns();
+  MapMemory();
+
+  uc_hook hook;
+  uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(HookCode), this, 1, 0);
+  uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(HookInterrupt), this, 1, 0);
+  uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+              reinterpret_cast<void*>(HookMemory), this, 1, 0);
+  uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(HookInvalid), this, 1,
+              0);
+  uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(HookIn), this, 1, 0,
+              UC_X86_INS_IN);
+  uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(HookOut), this, 1, 0,
+              UC_X86_INS_OUT);
+
+  // The registers DOS sets for an EXE; the upper halves keep what earlier
+  // code left there.
+  uint32_t upper = uint32_t(options_.entry_upper_halves) << 16;
+  SetReg32(UC_X86_REG_EAX, upper | 0x0000);
+  SetReg32(UC_X86_REG_EBX, upper | 0x0000);
+  SetReg32(UC_X86_REG_ECX, upper | 0x00FF);
+  SetReg32(UC_X86_REG_EDX, upper | load_.psp_segment);
+  SetReg32(UC_X86_REG_ESI, upper | load_.entry_ip);
+  SetReg32(UC_X86_REG_EDI, upper | load_.entry_sp);
+  SetReg32(UC_X86_REG_EBP, upper | 0x091C);
+  SetReg16(UC_X86_REG_DS, load_.psp_segment);
+  SetReg16(UC_X86_REG_ES, load_.psp_segment);
+  SetReg16(UC_X86_REG_SS, load_.entry_ss);
+  SetReg32(UC_X86_REG_ESP, upper | load_.entry_sp);
+  SetReg16(UC_X86_REG_CS, load_.entry_cs);
+  SetReg32(UC_X86_REG_EIP, load_.entry_ip);
+  SetReg32(UC_X86_REG_EFLAGS, kFixedFlags | (pc_.interrupts_enabled ? kFlagInterrupt : 0));
+
+  while (!stop_) {
+    uint32_t start = Linear(Reg16(UC_X86_REG_CS), Reg16(UC_X86_REG_IP));
+    uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFF, 0, 0);
+    if (stop_) break;
+    if (err == UC_ERR_INSN_INVALID) {
+      Fail(Format("invalid opcode (#UD) at %s", Where().c_str()));
+      break;
+    }
+    if (err != UC_ERR_OK) {
+      Fail(Format("%s at %s", uc_strerror(err), Where().c_str()));
+      break;
+    }
+    Pending pending = pending_;
+    pending_ = Pending::None;
+    try {
+      if (pending == Pending::Halt) {
+        CarryOutHalt();
+      } else if (pending == Pending::FarReturn) {
+        CarryOutFarReturn();
+      } else {
+        Fail(Format("the processor stopped at %04X:%04X", Reg16(UC_X86_REG_CS),
+                    Reg16(UC_X86_REG_IP)));
+      }
+    } catch (const std::exception& fault) {
+      Fail(fault.what());
+    }
+  }
+
+  if (!exited_) SyncInterruptFlag();
+  result_.interrupts_on_at_exit = pc_.interrupts_enabled;
+  result_.cpu = Cpu();
+  return result_;
+}
+
+CpuState Rig::Cpu() {
+  CpuState cpu;
+  cpu.regs = ReadPack();
+  cpu.ESP = Reg32(UC_X86_REG_ESP);
+  cpu.CS = Reg16(UC_X86_REG_CS);
+  cpu.IP = Reg16(UC_X86_REG_IP);
+  cpu.SS = Reg16(UC_X86_REG_SS);
+  cpu.FS = Reg16(UC_X86_REG_FS);
+  cpu.GS = Reg16(UC_X86_REG_GS);
+  return cpu;
+}
+
+// HLT: the processor waits for the next interrupt, which the simulated PC
+// serves; then the program goes on after the HLT.
+void Rig::CarryOutHalt() {
+  uint16_t cs = Reg16(UC_X86_REG_CS);
+  SyncInterruptFlag();
+  sim::Halt(pc_);
+  SetReg32(UC_X86_REG_EIP, uint16_t(last_address_ - uint32_t(cs) * 16 + pending_length_));
+}
+
+void Rig::Fail(const std::string& what) {
+  if (result_.fault.empty()) result_.fault = what;
+  stop_ = true;
+  uc_emu_stop(uc_);
+}
+
+// The simulated PC serves the timer interrupt only while its interrupt
+// flag is on: keep it equal to the processor's IF.
+void Rig::SyncInterruptFlag() {
+  bool on = (Reg32(UC_X86_REG_EFLAGS) & kFlagInterrupt) != 0;
+  if (on != pc_.interrupts_enabled) sim::SetInterruptFlag(pc_, on);
+}
+
+}  // namespace rig

@@ -1,0 +1,77 @@
+// The stand-ins: the stubs behind the BIOS vectors and at the XMS driver's
+// entry, and the test hooks that place host handlers, code and vectors.
+#include "rig.h"
+
+#include <cstring>
+
+#include "internal.h"
+
+namespace rig {
+
+namespace {
+
+// The BIOS vectors lead here: one stand-in stub per vector, 16 bytes apart,
+// where the simulated PC's vector table points them.
+constexpr uint16_t kStandInSegment = 0xF000;
+constexpr uint16_t kStandInOffset = 0xE000;
+constexpr uint16_t kStandInStride = 0x10;
+
+}  // namespace
+
+void Rig::OnInterrupt(uint8_t number, HostHandler handler) {
+  interrupt_handlers_[number] = std::move(handler);
+}
+
+void Rig::OnFarCall(FarAddress target, HostHandler handler) {
+  PlaceTrapStub(Linear(target.segment, target.offset), kRetf,
+                Trap{TrapKind::FarCall, 0, std::move(handler)}, Place::Driver);
+}
+
+void Rig::PlaceCode(FarAddress at, const std::vector<uint8_t>& bytes, Place place) {
+  uint32_t begin = Linear(at.segment, at.offset);
+  std::memcpy(&pc_.memory[begin], bytes.data(), bytes.size());
+  code_.push_back({begin, uint32_t(begin + bytes.size()), place});
+}
+
+void Rig::SetVector(uint8_t number, FarAddress handler) {
+  uint32_t at = uint32_t(number) * 4;
+  pc_.memory[at + 0] = uint8_t(handler.offset);
+  pc_.memory[at + 1] = uint8_t(handler.offset >> 8);
+  pc_.memory[at + 2] = uint8_t(handler.segment);
+  pc_.memory[at + 3] = uint8_t(handler.segment >> 8);
+}
+
+void Rig::AllowData(uint32_t linear, uint32_t size, bool writable) {
+  data_.push_back({linear, linear + size, writable});
+}
+
+void Rig::PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& trap,
+                        Place place) {
+  pc_.memory[linear + 0] = kTrap[0];
+  pc_.memory[linear + 1] = kTrap[1];
+  pc_.memory[linear + 2] = last_instruction;
+  traps_[linear] = trap;
+  code_.push_back({linear, linear + kStubBytes, place});
+}
+
+// Each vector's stand-in, and the XMS driver's entry where the machine
+// description puts it (unless a test has its own code there). An entry
+// that would overwrite the vector table, the BIOS data or the program gets
+// no stub: a call there runs into whatever the memory holds.
+void Rig::PlaceStandIns() {
+  for (uint32_t vector = 0; vector < 256; ++vector) {
+    uint32_t at = Linear(kStandInSegment, uint16_t(kStandInOffset + vector * kStandInStride));
+    PlaceTrapStub(at, kIret, Trap{TrapKind::Interrupt, uint8_t(vector), nullptr},
+                  Place::Bios);
+  }
+  if (!pc_.xms.present) return;
+  uint32_t entry = Linear(pc_.xms.entry.segment, pc_.xms.entry.offset);
+  constexpr uint32_t kBiosDataEnd = 0x500;
+  bool clashes = entry < kBiosDataEnd ||
+                 (entry + kStubBytes > program_code_.begin && entry < program_code_.end) ||
+                 entry + kStubBytes > kHmaBase;
+  if (clashes || traps_.count(entry) != 0) return;
+  PlaceTrapStub(entry, kRetf, Trap{TrapKind::FarCall, 0, nullptr}, Place::Driver);
+}
+
+}  // namespace rig
