@@ -9,6 +9,8 @@ packages=(
   libunicorn-dev
   dosbox
   nasm
+  # the release files: archives, the floppy image and its check, git's file list
+  zip unzip mtools dosfstools git
 )
 # Node and npm for the DOSBox-X peer rows (npm ci of tests/peer/dosboxx); a
 # Node that brings its own npm needs no Debian npm (the two conflict).

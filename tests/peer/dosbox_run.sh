@@ -19,6 +19,8 @@
 #   --xms on|off          XMS driver of DOSBox's DOS ([dos] xms), default on
 #   --set SECTION.KEY=V   any other configuration value, e.g. --set cpu.core=dynamic
 #   --timeout SECONDS     hard limit for the whole session, default 120
+#   --floppy IMAGE        also mount IMAGE (a copy of it) as floppy drive A:
+#                         (imgmount a IMAGE -t floppy), so commands can run A:\X.EXE
 #   --keep                keep the emulated drive (its path is printed), so the
 #                         session can be replayed with: dosbox -conf <dir>/dosbox.conf
 #
@@ -46,6 +48,7 @@ fail() {
 xms=on
 timeout_s=120
 keep=0
+floppy=
 declare -a overrides=()
 
 while [ $# -gt 0 ]; do
@@ -63,6 +66,10 @@ while [ $# -gt 0 ]; do
             case "$2" in ''|*[!0-9]*) usage ;; esac
             timeout_s=$2
             shift 2 ;;
+        --floppy)
+            [ $# -ge 2 ] || usage
+            floppy=$2
+            shift 2 ;;
         --keep) keep=1; shift ;;
         -h|--help) usage ;;
         --) shift; break ;;
@@ -77,6 +84,7 @@ out_dir=$2
 shift 2
 
 [ -d "$exe_dir" ] || { echo "dosbox_run: no such directory: $exe_dir" >&2; exit 2; }
+[ -z "$floppy" ] || [ -f "$floppy" ] || { echo "dosbox_run: no such image: $floppy" >&2; exit 2; }
 for cmd in "$@"; do
     # The command goes into a batch file: keep out what the batch language or the
     # redirection would take for its own, and what does not fit a DOS command tail
@@ -110,6 +118,10 @@ for f in "$exe_dir"/*; do
     esac
 done
 [ $copied -gt 0 ] || fail "no .EXE or .COM file in $exe_dir"
+# DOSBox may write to a mounted image; it gets a copy.
+if [ -n "$floppy" ]; then
+    cp "$floppy" "$work/floppy.img" || fail "cannot copy $floppy"
+fi
 
 # --- configuration -------------------------------------------------------------
 # Quiet, deterministic machine: no sound devices, fixed speed, the plain
@@ -172,6 +184,9 @@ conf=$work/dosbox.conf
         done
     done
     echo "[autoexec]"
+    if [ -n "$floppy" ]; then
+        echo "imgmount a \"$work/floppy.img\" -t floppy"
+    fi
     echo "mount c \"$drive\""
     echo "c:"
     echo "call RUN.BAT"

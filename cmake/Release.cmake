@@ -1,0 +1,73 @@
+# The release files: A20TOOLS.ZIP, A20TOOLS.IMG, the FreeDOS package
+# a20tools.zip and SHA256SUM.TXT, written to dist/ by scripts/release.sh.
+#
+# Include this from the top-level CMakeLists.txt after A20_RELEASE_PROGRAMS
+# is set and every program in it has its add_dos_program. The list is the
+# one place that says what ships: the ZIP, the floppy, the FreeDOS package,
+# the manual pages (doc/<NAME>.TXT) and the release tests all follow it.
+#
+# What scripts/release.sh and the tests need from this build goes into
+# release/release.conf, a file of shell assignments.
+
+set(A20_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+set(A20_RELEASE_CONF ${A20_RELEASE_DIR}/release.conf)
+set(A20_RELEASE_DIST ${PROJECT_SOURCE_DIR}/dist)
+
+set(_a20_release_targets)
+foreach(program IN LISTS A20_RELEASE_PROGRAMS)
+  if(NOT TARGET dos_${program})
+    message(FATAL_ERROR "A20_RELEASE_PROGRAMS names ${program}, which has no add_dos_program")
+  endif()
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/doc/${program}.TXT)
+    message(FATAL_ERROR "A20_RELEASE_PROGRAMS names ${program}: its manual page doc/${program}.TXT is missing")
+  endif()
+  list(APPEND _a20_release_targets dos_${program})
+endforeach()
+list(JOIN A20_RELEASE_PROGRAMS " " _a20_release_programs)
+
+file(GENERATE OUTPUT ${A20_RELEASE_CONF} CONTENT
+"# Written by CMake (cmake/Release.cmake); read by scripts/release.sh,
+# scripts/manuals.sh and tests/release/.
+A20_VERSION='${PROJECT_VERSION}'
+A20_PROGRAMS='${_a20_release_programs}'
+A20_DOS_DIR='${A20_DOS_DIR}'
+A20_SIM_RUN='$<TARGET_FILE:a20sim-run>'
+")
+
+# What the release is made of: the DOS programs, and the simulated PC that
+# runs the manuals' sample screens.
+add_custom_target(release_programs DEPENDS ${_a20_release_targets})
+add_custom_target(release_inputs DEPENDS release_programs a20sim-run)
+
+# cmake --build build --target release: dist/ from this build.
+add_custom_target(release
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/release.sh --no-build
+          --build ${CMAKE_BINARY_DIR} --dist ${A20_RELEASE_DIST}
+  DEPENDS release_inputs
+  USES_TERMINAL
+  VERBATIM)
+
+# ---------------------------------------------------------------------------
+# Tests, label "release". release.build writes dist/ (from this build, as it
+# stands) for the tests that check the files; the manual samples are checked
+# by a test of their own, side by side with it.
+# ---------------------------------------------------------------------------
+set(A20_RELEASE_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/release)
+add_test(NAME release.build
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/release.sh --no-build --no-sample-check
+          --build ${CMAKE_BINARY_DIR} --dist ${A20_RELEASE_DIST})
+set_tests_properties(release.build PROPERTIES
+  FIXTURES_SETUP a20_release_files LABELS release TIMEOUT 120)
+
+add_test(NAME release.manual_samples
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/manuals.sh --build ${CMAKE_BINARY_DIR} check)
+set_tests_properties(release.manual_samples PROPERTIES LABELS release TIMEOUT 180)
+
+add_test(NAME release.contents
+  COMMAND bash ${A20_RELEASE_TEST_DIR}/check_contents.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
+add_test(NAME release.reproducible
+  COMMAND bash ${A20_RELEASE_TEST_DIR}/reproducible.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
+add_test(NAME release.floppy_in_dosbox
+  COMMAND bash ${A20_RELEASE_TEST_DIR}/floppy_in_dosbox.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
+set_tests_properties(release.contents release.reproducible release.floppy_in_dosbox PROPERTIES
+  FIXTURES_REQUIRED a20_release_files LABELS release TIMEOUT 300)

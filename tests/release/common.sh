@@ -1,0 +1,44 @@
+# Shared by the release tests: the build's release settings, the expected
+# file lists, and a failure counter.
+#
+#   . common.sh BUILD_DIR DIST_DIR
+# sets root, build, dist, programs (array), A20_VERSION, A20_DOS_DIR,
+# flat_files (A20TOOLS.ZIP and the floppy, in order) and pkg_files (the
+# FreeDOS package, in order), and gives check_failed / finish.
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$1"
+dist="$2"
+conf="$build/release/release.conf"
+[ -f "$conf" ] || { echo "no $conf" >&2; exit 1; }
+# shellcheck source=/dev/null
+. "$conf"
+read -r -a programs <<<"$A20_PROGRAMS"
+export LC_ALL=C TZ=UTC0 MTOOLSRC=/dev/null
+
+flat_files=(A20TOOLS.TXT)
+for p in "${programs[@]}"; do flat_files+=("$p.EXE" "$p.TXT"); done
+flat_files+=(LICENSE.TXT)
+
+pkg_files=(APPINFO/A20TOOLS.LSM)
+for p in "${programs[@]}"; do pkg_files+=("BIN/$p.EXE"); done
+for f in "${flat_files[@]}"; do
+  case "$f" in *.TXT) pkg_files+=("DOC/A20TOOLS/$f") ;; esac
+done
+pkg_files+=(SOURCE/A20TOOLS/SOURCES.ZIP)
+
+failures=0
+check_failed() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+finish() {
+  if [ $failures -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed" >&2
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/a20reltest.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
