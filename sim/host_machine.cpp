@@ -1,48 +1,11 @@
 // Machine services for the host build: each one acts on the active
-// simulated PC.
+// simulated PC. Linked with the program logic, as the DOS provider is in
+// the .EXE; ExitProgram unwinds the program logic back to RunProgram.
 #include <cstring>
 
 #include "host.h"
 #include "machine.h"
 #include "xms_host.h"
-
-namespace sim {
-
-namespace {
-
-Pc* active_pc = nullptr;
-
-// ExitProgram unwinds the program logic back to RunProgram.
-struct ProgramExit {
-  uint8_t code;
-};
-
-}  // namespace
-
-Pc& ActivePc() {
-  if (active_pc == nullptr) RaiseFault("machine service used outside a run");
-  return *active_pc;
-}
-
-RunResult RunProgram(Pc& pc, ProgramEntry entry) {
-  RunResult result;
-  Pc* previous = active_pc;
-  active_pc = &pc;
-  ResetLibraryGlobals();
-  try {
-    entry();
-    result.exit_code = 0;  // returning from main ends with exit code 0
-  } catch (const ProgramExit& exit) {
-    result.exit_code = exit.code;
-  } catch (const Fault& fault) {
-    result.fault = fault.what();
-  }
-  result.interrupts_on_at_exit = pc.interrupts_enabled;
-  active_pc = previous;
-  return result;
-}
-
-}  // namespace sim
 
 using sim::ActivePc;
 

@@ -2,13 +2,7 @@
 
 #include <cstdio>
 
-#include "machine.h"
-#include "xms.h"
 #include "xms_driver.h"
-
-// VARNOSK's globals, defined with its measurements.
-extern bool ReverseOrder;
-extern int32_t Deadline;
 
 namespace sim {
 
@@ -49,14 +43,6 @@ void FarCall(Pc& pc, FarAddress target, RegisterPack& pack) {
   LoadInterruptFlag(pc, (pack.EFLAGS & kFlagInterrupt) != 0);
   XmsEntryCall(pc, pack);
   LoadInterruptFlag(pc, caller_interrupts);
-}
-
-void ResetLibraryGlobals() {
-  XmsEntry = FarAddress{0, 0};
-  IgnoreErrors = false;
-  // VARNOSK's measurement globals (tools/varnosk/speed.h).
-  ReverseOrder = false;
-  Deadline = 0;
 }
 
 }  // namespace sim

@@ -14,7 +14,4 @@ void SoftwareInterrupt(Pc& pc, uint8_t number, RegisterPack& pack);
 // A far call to target with the pack's registers.
 void FarCall(Pc& pc, FarAddress target, RegisterPack& pack);
 
-// Puts every global of the program logic back to its start-up value.
-void ResetLibraryGlobals();
-
 }  // namespace sim

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/programs.h"
+
 std::vector<std::string> HostRun::Trace() const {
   std::vector<std::string> lines;
   for (const sim::PortAccess& access : pc.trace) {
@@ -21,7 +23,7 @@ void Prepare(HostRun& run, const std::string& description) {
 }
 
 void Run(HostRun& run, const std::string& program) {
-  const sim::Program* found = sim::FindProgram(program);
+  const Program* found = FindProgram(program);
   ASSERT_NE(found, nullptr) << program;
   run.result = sim::RunProgram(run.pc, found->entry);
 }

@@ -5,6 +5,7 @@
 
 #include "harness.h"
 #include "kbc_util.h"
+#include "tools/programs.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ TEST(Kestrin, LeavesTheInterruptFlagAlone) {
     kbc_test::Build(pc, "--kbc=stuck-input");
     sim::SetCommandLine(pc, {"e"});
     pc.interrupts_enabled = interrupts_on;
-    const sim::Program* kestrin = sim::FindProgram("KESTRIN");
+    const Program* kestrin = FindProgram("KESTRIN");
     ASSERT_NE(kestrin, nullptr);
     sim::RunResult result = sim::RunProgram(pc, kestrin->entry);
     EXPECT_EQ(result.fault, "");

@@ -14,6 +14,7 @@
 #include "description.h"
 #include "host.h"
 #include "rig.h"
+#include "tools/programs.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(RigCommandTail, WordsAreSplitAsDosPassesTheTail) {
     sim::Pc host;
     sim::ResetPc(host);
     sim::SetRawCommandTail(host, c.length_byte, c.bytes);
-    sim::RunResult host_result = sim::RunProgram(host, sim::FindProgram(c.program)->entry);
+    sim::RunResult host_result = sim::RunProgram(host, FindProgram(c.program)->entry);
     EXPECT_EQ(run.out(), host.console.out.bytes);
     EXPECT_EQ(run.result.exit_code, host_result.exit_code);
   }

@@ -13,6 +13,7 @@
 #include "description.h"
 #include "host.h"
 #include "rig.h"
+#include "tools/programs.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_P(Differential, RigAndHostBuildAgree) {
   std::string error;
   ASSERT_TRUE(sim::BuildMachine(host, row.machine, &error)) << error;
   sim::SetCommandLine(host, row.words);
-  const sim::Program* program = sim::FindProgram(row.program);
+  const Program* program = FindProgram(row.program);
   ASSERT_NE(program, nullptr);
   sim::RunResult host_result = sim::RunProgram(host, program->entry);
 

@@ -1,14 +1,10 @@
-#include <cstring>
-
-#include "host.h"
+#include "programs.h"
 
 extern "C" void TalmoreMain();
 extern "C" void KestrinMain();
 extern "C" void DorvantMain();
 extern "C" void VarnoskMain();
 extern "C" void BelmiroMain();
-
-namespace sim {
 
 namespace {
 
@@ -21,6 +17,9 @@ const Program kPrograms[] = {
 };
 
 }  // namespace
+
+const Program* ProgramsBegin() { return kPrograms; }
+const Program* ProgramsEnd() { return kPrograms + sizeof kPrograms / sizeof kPrograms[0]; }
 
 const Program* FindProgram(const std::string& name) {
   std::string upper;
@@ -42,5 +41,3 @@ std::string ProgramNames() {
   }
   return names;
 }
-
-}  // namespace sim

@@ -8,6 +8,7 @@
 
 #include "description.h"
 #include "host.h"
+#include "programs.h"
 #include "run_output.h"
 
 namespace {
@@ -17,7 +18,7 @@ void Usage() {
                "usage: a20sim-run [machine options] PROGRAM [ARGS...]\n"
                "programs: %s\n"
                "machine options:\n%s%s",
-               sim::ProgramNames().c_str(), sim::MachineOptionsHelp().c_str(),
+               ProgramNames().c_str(), sim::MachineOptionsHelp().c_str(),
                sim::RunCommandOptionsHelp().c_str());
 }
 
@@ -43,10 +44,10 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  const sim::Program* program = sim::FindProgram(argv[i]);
+  const Program* program = FindProgram(argv[i]);
   if (program == nullptr) {
     std::fprintf(stderr, "a20sim-run: no program %s (programs: %s)\n", argv[i],
-                 sim::ProgramNames().c_str());
+                 ProgramNames().c_str());
     return 2;
   }
   sim::Pc pc;

@@ -1,0 +1,20 @@
+// The toolkit's programs in the host build: each by its DOS name and its
+// entry, the function the DOS start-up code calls in the .EXE.
+#pragma once
+
+#include <string>
+
+struct Program {
+  const char* name;   // "TALMORE"
+  void (*entry)();
+};
+
+// The program of that DOS name, in any case, with or without ".EXE"; null
+// when there is no such program.
+const Program* FindProgram(const std::string& name);
+
+// Every program, for usage texts ("TALMORE KESTRIN ...") and for tests that
+// go through each one.
+std::string ProgramNames();
+const Program* ProgramsBegin();
+const Program* ProgramsEnd();
