@@ -13,9 +13,6 @@ const char kDisableErrorText[] = "XMSA20Disable Error: ";
 
 namespace {
 
-// The driver's success value for 05h and 06h, compared as a whole word.
-constexpr uint16_t kXmsSuccess = 0x0001;
-
 // One driver call in a pack of the wrapper's own. Only AH carries input;
 // the pack starts zeroed anyway so that every call hands the driver the
 // same bytes.

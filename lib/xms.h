@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "machine.h"
+#include "xms_functions.h"
 
 // XmsEntry (machine.h) is defined here: the driver's entry point, nil
 // (0000:0000) until ReportXmsDriver finds a driver.
@@ -36,12 +37,3 @@ void XMSA20Disable();    // function 06h: AX exactly 0001h = done
 bool JudgeA20Query(XmsAnswer answer);
 void JudgeA20Switch(const char* message, XmsAnswer answer);
 [[noreturn]] void ReportXmsError(const char* message, uint8_t code);
-
-// Function numbers (AH) and the error-line texts of the three wrappers.
-constexpr uint8_t kXmsGetVersion = 0x00;
-constexpr uint8_t kXmsLocalEnableA20 = 0x05;
-constexpr uint8_t kXmsLocalDisableA20 = 0x06;
-constexpr uint8_t kXmsQueryA20 = 0x07;
-extern const char kQueryErrorText[];    // "isXMSA20Enabled Error: "
-extern const char kEnableErrorText[];   // "XMSA20Enable Error: "
-extern const char kDisableErrorText[];  // "XMSA20Disable Error: "

@@ -12,4 +12,21 @@ void XMSA20Disable() {
   JudgeA20Switch(kDisableErrorText, XmsDirectCall(kXmsLocalDisableA20));
 }
 
+// Reached only with BL not 00h, which the query always reports.
+void QueryFailed(uint8_t bl) {
+  XmsCallsDone();
+  ReportXmsError(kQueryErrorText, bl);
+}
+
+// Reached only with AX not 0001h: the switch failed.
+void EnableFailed(uint8_t bl) {
+  XmsCallsDone();
+  if (!IgnoreErrors) ReportXmsError(kEnableErrorText, bl);
+}
+
+void DisableFailed(uint8_t bl) {
+  XmsCallsDone();
+  if (!IgnoreErrors) ReportXmsError(kDisableErrorText, bl);
+}
+
 }  // namespace XmsDirect

@@ -4,16 +4,70 @@
 // The same names, tests and error lines as the pack variant; a program that
 // uses this variant includes this header (not xms.h) and says
 //   using namespace XmsDirect;
+//
+// Two forms of each wrapper:
+//   - XmsDirect::isXMSA20Enabled() and the others: ordinary calls, after
+//     which the program goes on as after any function;
+//   - XmsDirect::InLoop::isXMSA20Enabled() and the others: the same call
+//     and judgement inline, for the body of a timed loop: a load of AH, the
+//     far call, a compare and a branch to a failure path out of line. They
+//     leave ES and the direction flag as the driver left them; the loop
+//     calls XmsCallsDone() once when it ends, before code that relies on
+//     them (in the DOS build: string instructions) runs again.
 #pragma once
 
+#include <stdint.h>
+
 #include "machine.h"
+#include "xms_functions.h"
 
 extern bool IgnoreErrors;  // defined with the pack variant's globals (xms.cpp)
+
+#if A20_DOS
+// The DOS provider's inline far call and XmsCallsDone.
+#include "dos/xms_direct.h"
+#else
+// The host provider has no ES or direction flag for a driver to change.
+inline XmsAnswer XmsCallInLoop(uint8_t function) { return XmsDirectCall(function); }
+inline void XmsCallsDone() {}
+#endif
 
 namespace XmsDirect {
 
 bool isXMSA20Enabled();
 void XMSA20Enable();
 void XMSA20Disable();
+
+// The failure paths of the inline forms, out of line: ES and the direction
+// flag set again, then what the judgement of both variants (xms.h) does
+// with a failed call: the error line with the code from BL and the end of
+// the program, or, for a failed switch with IgnoreErrors, a quiet return.
+// They take BL alone, so that the loop hands over one register, and only
+// when the call failed.
+[[noreturn, gnu::cold]] void QueryFailed(uint8_t bl);
+[[gnu::cold]] void EnableFailed(uint8_t bl);
+[[gnu::cold]] void DisableFailed(uint8_t bl);
+
+namespace InLoop {
+
+// BL first, as a byte; then AX, any nonzero value meaning enabled.
+[[gnu::always_inline]] inline bool isXMSA20Enabled() {
+  XmsAnswer answer = XmsCallInLoop(kXmsQueryA20);
+  if (__builtin_expect(answer.BL != 0x00, 0)) QueryFailed(answer.BL);
+  return answer.AX != 0x0000;
+}
+
+// AX exactly 0001h, as a word; BL counts only on a failure.
+[[gnu::always_inline]] inline void XMSA20Enable() {
+  XmsAnswer answer = XmsCallInLoop(kXmsLocalEnableA20);
+  if (__builtin_expect(answer.AX != kXmsSuccess, 0)) EnableFailed(answer.BL);
+}
+
+[[gnu::always_inline]] inline void XMSA20Disable() {
+  XmsAnswer answer = XmsCallInLoop(kXmsLocalDisableA20);
+  if (__builtin_expect(answer.AX != kXmsSuccess, 0)) DisableFailed(answer.BL);
+}
+
+}  // namespace InLoop
 
 }  // namespace XmsDirect

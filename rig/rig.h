@@ -151,6 +151,9 @@ class Rig {
 
   // The processor's registers now: for a host handler, inside the call.
   CpuState Cpu();
+  // The instructions executed so far: for a host handler, those before
+  // the call.
+  const InstructionCounts& counts() const { return result_.counts; }
 
   sim::Pc& pc() { return pc_; }
 

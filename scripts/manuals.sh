@@ -93,12 +93,13 @@ screen() {
   tr -d '\r' < "$2" | sed -e 's/^/    /' -e 's/^ *$//'
 }
 
-# fresh PAGE: the page's source with every sample screen run again, to stdout.
-fresh() {
+# run_samples PAGE: starts every sample of the page in the background (the
+# simulated PC one process per sample, DOSBox one session per kind); each
+# leaves $work/PAGE.N.prompt and .out, or a line in $work/faults.
+run_samples() {
   local page="$1" src="$root/doc/$1.TXT"
   local -a kinds=() specs=()
-  local line n=0 inside=0
-  # The samples of the page, in order.
+  local line inside=0
   while IFS= read -r line || [ -n "$line" ]; do
     case "$line" in
       ".. sample "*|".. sample-stderr "*|".. dosbox "*|".. dosbox-noxms "*)
@@ -114,10 +115,8 @@ fresh() {
   done < "$src"
   [ $inside = 0 ] || fail "doc/$page.TXT: a sample without its .. end"
 
-  # Run them: the simulated PC one by one, DOSBox one session per kind.
-  local i words prompt status
-  local -a dosbox_cmds=() dosbox_noxms=() opts
-  local spec shown
+  local i spec shown prompt
+  local -a words opts dosbox_cmds=() dosbox_noxms=()
   for i in "${!kinds[@]}"; do
     spec="${specs[$i]}" shown=""
     case "$spec" in *" :: "*) shown="${spec#* :: }"; spec="${spec%% :: *}" ;; esac
@@ -130,27 +129,38 @@ fresh() {
         done
         [ ${#words[@]} -gt 0 ] || fail "doc/$page.TXT: no program in: ${specs[$i]}"
         prompt="${words[*]}"
-        status=0
-        if [ "${kinds[$i]}" = sample ]; then
-          "$A20_SIM_RUN" "${opts[@]+"${opts[@]}"}" "${words[@]}" > "$work/$page.$i.out" 2>&1 || status=$?
-        else
-          "$A20_SIM_RUN" "${opts[@]+"${opts[@]}"}" "${words[@]}" 2> "$work/$page.$i.out" >/dev/null ||
-            status=$?
-        fi
-        if [ $status = 3 ] || grep -q '^a20sim-run: ' "$work/$page.$i.out"; then
-          cat "$work/$page.$i.out" >&2
-          fail "doc/$page.TXT: the simulated PC stopped the sample: ${specs[$i]}"
-        fi ;;
-      dosbox) dosbox_cmds+=("$i") ; prompt="${words[*]}" ;;
+        run_sim "$page" "$i" "${kinds[$i]}" "${specs[$i]}" "${opts[@]+"${opts[@]}"}" -- "${words[@]}" & ;;
+      dosbox) dosbox_cmds+=("$i"); prompt="${words[*]}" ;;
       dosbox-noxms) dosbox_noxms+=("$i"); prompt="${words[*]}" ;;
     esac
     printf '%s' "${shown:-$prompt}" > "$work/$page.$i.prompt"
   done
-  run_dosbox "$page" on "${dosbox_cmds[@]+"${dosbox_cmds[@]}"}"
-  run_dosbox "$page" off "${dosbox_noxms[@]+"${dosbox_noxms[@]}"}"
+  run_dosbox "$page" on "${dosbox_cmds[@]+"${dosbox_cmds[@]}"}" &
+  run_dosbox "$page" off "${dosbox_noxms[@]+"${dosbox_noxms[@]}"}" &
+}
 
-  # The page again, each sample's lines replaced by what ran.
-  n=0 inside=0
+# run_sim PAGE N KIND SPEC OPTION... -- PROGRAM ARG...: one sample on the
+# simulated PC.
+run_sim() {
+  local page="$1" i="$2" kind="$3" spec="$4" status=0
+  shift 4
+  local -a opts=()
+  while [ "$1" != -- ]; do opts+=("$1"); shift; done
+  shift
+  local out="$work/$page.$i.out"
+  if [ "$kind" = sample ]; then
+    "$A20_SIM_RUN" "${opts[@]+"${opts[@]}"}" "$@" > "$out" 2>&1 || status=$?
+  else
+    "$A20_SIM_RUN" "${opts[@]+"${opts[@]}"}" "$@" 2> "$out" >/dev/null || status=$?
+  fi
+  if [ $status = 3 ] || grep -q '^a20sim-run: ' "$out"; then
+    { cat "$out"; echo "doc/$page.TXT: the simulated PC stopped the sample: $spec"; } >> "$work/faults"
+  fi
+}
+
+# emit PAGE: the page's source with each sample's lines replaced by what ran.
+emit() {
+  local page="$1" line n=0 inside=0
   while IFS= read -r line || [ -n "$line" ]; do
     case "$line" in
       ".. sample "*|".. sample-stderr "*|".. dosbox "*|".. dosbox-noxms "*)
@@ -161,7 +171,20 @@ fresh() {
       ".. end") printf '%s\n' "$line"; inside=0 ;;
       *) [ $inside = 1 ] || printf '%s\n' "$line" ;;
     esac
-  done < "$src"
+  done < "$root/doc/$page.TXT"
+}
+
+# fresh: every page's samples run again, side by side; $work/PAGE.fresh is
+# the page as it would be with them.
+fresh() {
+  local page
+  for page in "${pages[@]}"; do run_samples "$page"; done
+  wait
+  if [ -s "$work/faults" ]; then
+    cat "$work/faults" >&2
+    fail "samples could not be run"
+  fi
+  for page in "${pages[@]}"; do emit "$page" > "$work/$page.fresh"; done
 }
 
 # run_dosbox PAGE on|off INDEX...: one DOSBox session for those samples.
@@ -172,8 +195,11 @@ run_dosbox() {
   local -a cmds=()
   local i k
   for i in "$@"; do cmds+=("$(cat "$work/$page.$i.prompt")"); done
-  bash "$root/tests/peer/dosbox_run.sh" --xms "$xms" "$A20_DOS_DIR" "$work/dosbox.$page.$xms" \
-    "${cmds[@]}" >&2 || fail "doc/$page.TXT: the DOSBox session failed"
+  if ! bash "$root/tests/peer/dosbox_run.sh" --xms "$xms" "$A20_DOS_DIR" "$work/dosbox.$page.$xms" \
+       "${cmds[@]}" > "$work/dosbox.$page.$xms.log" 2>&1; then
+    { cat "$work/dosbox.$page.$xms.log"; echo "doc/$page.TXT: the DOSBox session failed"; } >> "$work/faults"
+    return
+  fi
   k=0
   for i in "$@"; do
     k=$((k + 1))
@@ -184,8 +210,8 @@ run_dosbox() {
 case "$mode" in
   check)
     status=0
+    fresh
     for page in "${pages[@]}"; do
-      fresh "$page" > "$work/$page.fresh"
       if ! diff -u --label "doc/$page.TXT" --label "what the programs print now" \
            "$root/doc/$page.TXT" "$work/$page.fresh" >&2; then
         status=1
@@ -194,8 +220,8 @@ case "$mode" in
     [ $status = 0 ] || fail "sample screens differ from what the programs print; see the diff above. If the change is intended: scripts/manuals.sh update, then read the text around each sample again"
     echo "manuals: the sample screens of ${pages[*]} match" >&2 ;;
   update)
+    fresh
     for page in "${pages[@]}"; do
-      fresh "$page" > "$work/$page.fresh"
       if ! cmp -s "$work/$page.fresh" "$root/doc/$page.TXT"; then
         cp "$work/$page.fresh" "$root/doc/$page.TXT"
         echo "manuals: updated doc/$page.TXT" >&2

@@ -69,6 +69,9 @@ done
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) || fail "no git commit in $root"
 fi
+# DOS keeps file times in steps of two seconds, and zip would round an odd
+# second up: take the even second at or before the date, for every file.
+SOURCE_DATE_EPOCH=$((SOURCE_DATE_EPOCH / 2 * 2))
 export SOURCE_DATE_EPOCH
 export TZ=UTC0 LC_ALL=C
 # No user's mtools or zip settings.
@@ -166,11 +169,9 @@ mapfile -d '' tracked < <(git -C "$root" ls-files -z | sort -z)
 [ ${#tracked[@]} -gt 0 ] || fail "git lists no files in $root"
 present=()
 for f in "${tracked[@]}"; do
-  [ -f "$root/$f" ] || continue          # deleted in the tree, not yet in git
-  mkdir -p "$src/$(dirname "$f")"
-  cp "$root/$f" "$src/$f"
-  present+=("$f")
+  [ -f "$root/$f" ] && present+=("$f")   # not one deleted in the tree, not yet in git
 done
+printf '%s\0' "${present[@]}" | (cd "$root" && tar --null -T - -cf -) | (cd "$src" && tar -xf -)
 stamp "$src"
 # Scripts keep their execute bit, as git records it.
 git -C "$root" ls-files -s -z | while IFS= read -r -d '' entry; do

@@ -11,7 +11,18 @@
 
 namespace {
 
-enum class Variant { Pack, Direct };
+// Direct: the ordinary direct-call wrappers; InLoop: their inline forms of
+// the timed loops, with the failure paths out of line.
+enum class Variant { Pack, Direct, InLoop };
+
+const char* VariantName(Variant variant) {
+  switch (variant) {
+    case Variant::Pack: return "Pack";
+    case Variant::Direct: return "Direct";
+    case Variant::InLoop: return "InLoop";
+  }
+  return "?";
+}
 enum class Wrapper { Query, Enable, Disable };
 
 struct JudgeCase {
@@ -33,6 +44,16 @@ bool CallWrapper(Variant variant, Wrapper wrapper) {
       case Wrapper::Enable: XMSA20Enable(); return false;
       case Wrapper::Disable: XMSA20Disable(); return false;
     }
+  }
+  if (variant == Variant::InLoop) {
+    bool result = false;
+    switch (wrapper) {
+      case Wrapper::Query: result = XmsDirect::InLoop::isXMSA20Enabled(); break;
+      case Wrapper::Enable: XmsDirect::InLoop::XMSA20Enable(); break;
+      case Wrapper::Disable: XmsDirect::InLoop::XMSA20Disable(); break;
+    }
+    XmsCallsDone();
+    return result;
   }
   switch (wrapper) {
     case Wrapper::Query: return XmsDirect::isXMSA20Enabled();
@@ -125,18 +146,18 @@ const JudgeCase kJudgeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     Judge, XmsWrappers,
-    ::testing::Combine(::testing::Values(Variant::Pack, Variant::Direct),
+    ::testing::Combine(::testing::Values(Variant::Pack, Variant::Direct, Variant::InLoop),
                        ::testing::ValuesIn(kJudgeCases)),
     [](const ::testing::TestParamInfo<std::tuple<Variant, JudgeCase>>& row) {
-      return std::string(std::get<0>(row.param) == Variant::Pack ? "Pack" : "Direct") + "_" +
+      return std::string(VariantName(std::get<0>(row.param))) + "_" +
              std::get<1>(row.param).name;
     });
 
 // The wrappers over the driver's own functions: the line moves and the
 // query sees it, in both variants.
 TEST(XmsWrappers, FollowTheDriver) {
-  for (Variant variant : {Variant::Pack, Variant::Direct}) {
-    SCOPED_TRACE(variant == Variant::Pack ? "pack" : "direct");
+  for (Variant variant : {Variant::Pack, Variant::Direct, Variant::InLoop}) {
+    SCOPED_TRACE(VariantName(variant));
     HostRun run;
     bool before = true, enabled = false, after = true;
     RunLibrary(run, "", {}, [&] {

@@ -94,6 +94,11 @@ const Row kRows[] = {
     {"VARNOSK", "--xms-cost=1000000 --port92=02", {}, true},
     {"VARNOSK", "--xms-cost=1000000 --xms-script=05:0000:82", {}, true},
     {"VARNOSK", "--xms-cost=1000000 --start-tick=1573000", {}, true},
+    // Failures inside the timed loops: the query's ends the run there, the
+    // switches' pass with /I (AX 0101h fails: the test is on the whole word).
+    {"VARNOSK", "--xms-cost=1000000 --xms-script=07:0000:80", {}, true},
+    {"VARNOSK", "--xms-cost=1000000 --xms-script=05:0101:00", {"/I"}, true},
+    {"VARNOSK", "--xms-cost=1000000 --a20=on --xms-script=06:0000:94", {"/R", "/I"}, true},
     {"VARNOSK", "--xms=absent", {}, true},
     {"VARNOSK", "", {"/?"}, true},
     {"VARNOSK", "--stdout=full:23", {"/?"}, true},
@@ -177,7 +182,13 @@ TEST_P(Differential, RigAndHostBuildAgree) {
     const sim::XmsCallRecord& a = rig.pc.xms.records[i];
     const sim::XmsCallRecord& b = host.xms.records[i];
     EXPECT_EQ(a.far_call, b.far_call) << "call " << i;
-    EXPECT_EQ(a.received.AX, b.received.AX) << "call " << i;
+    // At the entry the function number is in AH and AL carries nothing: the
+    // direct call loads AH alone, AL holds what the register held before.
+    if (b.far_call) {
+      EXPECT_EQ(a.received.AH, b.received.AH) << "call " << i;
+    } else {
+      EXPECT_EQ(a.received.AX, b.received.AX) << "call " << i;
+    }
     EXPECT_EQ(a.returned.AX, b.returned.AX) << "call " << i;
     EXPECT_EQ(a.returned.BX, b.returned.BX) << "call " << i;
     EXPECT_EQ(a.interrupts_enabled, b.interrupts_enabled) << "call " << i;

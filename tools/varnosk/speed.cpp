@@ -103,7 +103,7 @@ void StartClock() { Deadline = int32_t(ReadTickCount() + uint32_t(kMeasureTicks)
 // means the day has turned: a measurement started less than 55 ticks
 // before midnight would otherwise wait for a Deadline of 1800B0h or more,
 // which the count never reaches. Within one day this is the count as read.
-int32_t MeasuredTickCount() {
+[[gnu::always_inline]] inline int32_t MeasuredTickCount() {
   int32_t ticks = int32_t(ReadTickCount());
   if (ticks < Deadline - kMeasureTicks) ticks += kTicksPerDay;
   return ticks;
@@ -111,10 +111,48 @@ int32_t MeasuredTickCount() {
 
 // Looked at only after a whole batch, so the clock costs little beside the
 // measured calls and at least one batch always runs.
-bool BeforeDeadline() { return MeasuredTickCount() < Deadline; }
+[[gnu::always_inline]] inline bool BeforeDeadline() { return MeasuredTickCount() < Deadline; }
 
 // A fresh read: the ticks since the start count.
 int32_t ElapsedTicks() { return MeasuredTickCount() - Deadline + kMeasureTicks; }
+
+// ---------------------------------------------------------------------------
+// The timed loops
+// ---------------------------------------------------------------------------
+
+// What a batch repeats 10 times: one query (its answer judged, the result
+// dropped) or one pair. Inline, so that each XMS call in the loop is an AH
+// load, the far call, a compare and a branch to a failure path out of line.
+[[gnu::always_inline]] inline void Query() { InLoop::isXMSA20Enabled(); }
+
+[[gnu::always_inline]] inline void EnableThenDisable() {
+  InLoop::XMSA20Enable();
+  InLoop::XMSA20Disable();
+}
+
+[[gnu::always_inline]] inline void DisableThenEnable() {
+  InLoop::XMSA20Disable();
+  InLoop::XMSA20Enable();
+}
+
+// Batches of 10 until the tick count reaches Deadline, at least one; the
+// number of batches. The 10 of a batch are written out one after the
+// other, so no counter runs beside them (the driver may change every
+// register the compiler could keep one in). Between the calls only the
+// batch count and the clock run, neither of them a string instruction, so
+// ES and the direction flag are set again once, when the loop ends.
+template <void (*Unit)()>
+int32_t TimedBatches() {
+  int32_t batches = 0;
+  StartClock();
+  do {
+#pragma GCC unroll 10
+    for (int32_t unit = 0; unit < kCallsPerBatch; ++unit) Unit();
+    ++batches;
+  } while (BeforeDeadline());
+  XmsCallsDone();
+  return batches;
+}
 
 }  // namespace
 
@@ -128,33 +166,16 @@ void WriteSpeedResult(int32_t elapsed_ticks, int32_t batches) {
 
 void MeasureQuerySpeed() {
   WriteWaitNotice();
-  int32_t batches = 0;
-  StartClock();
-  do {
-    for (int32_t call = 0; call < kCallsPerBatch; ++call) isXMSA20Enabled();
-    ++batches;
-  } while (BeforeDeadline());
+  int32_t batches = TimedBatches<Query>();
   WriteSpeedResult(ElapsedTicks(), batches);
 }
 
+// The pair is chosen once, before the clock starts: the whole timed loop of
+// that pair.
 void MeasureChangeSpeed() {
   WriteWaitNotice();
-  void (*pair)() = ReverseOrder ? DisableThenEnable : EnableThenDisable;
-  int32_t batches = 0;
-  StartClock();
-  do {
-    for (int32_t call = 0; call < kCallsPerBatch; ++call) pair();
-    ++batches;
-  } while (BeforeDeadline());
+  int32_t (*pairs)() =
+      ReverseOrder ? TimedBatches<DisableThenEnable> : TimedBatches<EnableThenDisable>;
+  int32_t batches = pairs();
   WriteSpeedResult(ElapsedTicks(), batches);
-}
-
-void EnableThenDisable() {
-  XMSA20Enable();
-  XMSA20Disable();
-}
-
-void DisableThenEnable() {
-  XMSA20Disable();
-  XMSA20Enable();
 }

@@ -29,8 +29,5 @@ void WriteSpeedResult(int32_t elapsed_ticks, int32_t batches);
 // and write the result line. A failing XMS call ends the program with its
 // error line and no result line.
 void MeasureQuerySpeed();   // isXMSA20Enabled
-void MeasureChangeSpeed();  // the pair that ReverseOrder chooses
-
-// The two pairs, one local enable and one local disable each.
-void EnableThenDisable();
-void DisableThenEnable();
+void MeasureChangeSpeed();  // the pair that ReverseOrder chooses: enable then
+                            // disable, or with /R disable then enable

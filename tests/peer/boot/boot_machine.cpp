@@ -119,15 +119,25 @@ bool BuildImage(const Request& request, const fs::path& image, std::string* erro
   return true;
 }
 
+// QEMU's clock: by default from the instruction count (128 ns each, about
+// 7.8 million a second), so a run's timing does not hang on the host's load
+// and a halt skips ahead to the next timer tick; or the host's clock.
 std::vector<std::string> QemuCommand(const std::string& board, const fs::path& image,
-                                     const fs::path& stream) {
-  return {kQemu, "-M", board, "-accel", "tcg", "-m", "32",
+                                     const fs::path& stream, bool host_clock) {
+  std::vector<std::string> command = {kQemu, "-M", board, "-accel", "tcg"};
+  if (!host_clock) {
+    command.push_back("-icount");
+    command.push_back("shift=7,sleep=off");
+  }
+  std::vector<std::string> rest = {"-m", "32",
           "-display", "none", "-monitor", "none", "-serial", "none", "-parallel", "none",
           "-net", "none", "-no-reboot",
           "-drive", "file=" + image.string() + ",format=raw,if=floppy", "-boot", "a",
           "-chardev", "file,id=debugport,path=" + stream.string(),
           "-device", "isa-debugcon,iobase=0xe9,chardev=debugport",
           "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"};
+  command.insert(command.end(), rest.begin(), rest.end());
+  return command;
 }
 
 // Bochs: its debugger comes up first in Debian's build, so a command file
@@ -328,7 +338,7 @@ Result Run(const Request& request) {
   std::vector<std::string> command;
   bool ready = BuildImage(request, image, &result.error);
   if (ready && IsQemu(request.machine)) {
-    command = QemuCommand(request.machine.substr(5), image, stream);
+    command = QemuCommand(request.machine.substr(5), image, stream, request.host_clock);
   } else if (ready) {
     ready = WriteBochsFiles(dir, image, &result.error);
     command = {kBochs, "-q", "-f", (dir / "bochsrc").string(), "-rc",

@@ -30,6 +30,7 @@ struct Request {
   bool preset_tick = false;
   uint32_t tick = 0;
   uint16_t upper_halves = 0xDEAD;  // upper halves of the 32-bit registers at entry
+  bool host_clock = false;  // QEMU: time from the host's clock, not the instruction count
   int timeout_seconds = 120;
   std::string loader;  // LOADER.BIN; empty: the one the build made
 };

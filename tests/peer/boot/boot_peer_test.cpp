@@ -81,6 +81,8 @@ const Column kColumns[] = {
      "Bochs 2.7 (Bochs BIOS), A20 on at start"},
     {"bochs-a20off", "bochs", boot::A20Start::Off, boot::XmsGate::Kbc, Latches::Shared,
      "Bochs 2.7 (Bochs BIOS), A20 off at start"},
+    {"bochs-xms92-a20off", "bochs", boot::A20Start::Off, boot::XmsGate::Port92, Latches::Shared,
+     "Bochs 2.7 (Bochs BIOS), A20 off at start, XMS through port 92h"},
 };
 
 // The four sources a panel shows, and what the machine holds.

@@ -20,6 +20,8 @@ const char kUsage[] =
     "  --xms=kbc|port92|none  the loader's XMS driver and how it switches A20\n"
     "  --tick=N               preset the BIOS tick count (decimal, or hex: 1800A0h)\n"
     "  --upper=HEX4           upper halves of the 32-bit registers at entry (DEAD)\n"
+    "  --host-clock           QEMU: time from the host's clock (default: from the\n"
+    "                         instruction count, 128 ns each, so halts skip ahead)\n"
     "  --timeout=SECONDS      stop the emulator after this long (120)\n"
     "  --state                the loader's state lines (start, end) on standard error\n";
 
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
     } else if (option == "--timeout" && ParseNumber(value.c_str(), &number) && number > 0 &&
                number < 3600) {
       request.timeout_seconds = int(number);
+    } else if (option == "--host-clock" && equals == std::string::npos) {
+      request.host_clock = true;
     } else if (option == "--state" && equals == std::string::npos) {
       show_state = true;
     } else {
