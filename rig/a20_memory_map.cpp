@@ -8,17 +8,19 @@ namespace rig {
 
 // The emulated processor addresses pc.memory itself. The first megabyte is
 // mapped once; the 64 KiB above it are mapped to the HMA bytes while the
-// gate is on, and to the first 64 KiB while it is off, which is what the
-// missing 21st address line does on a PC.
+// A20 line is on, and to the first 64 KiB while it is off, which is what
+// the missing 21st address line does on a PC. The board tells the rig when
+// the line changes (a port write, a slow 8042 taking its byte at a status
+// read, the XMS driver's own switching), and the rig remaps right then.
 void Rig::MapMemory() {
   uc_mem_map_ptr(uc_, 0, kHmaBase, UC_PROT_ALL, pc_.memory.data());
   a20_mapped_ = sim::A20Line(pc_);
   uc_mem_map_ptr(uc_, kHmaBase, kHmaMapped, UC_PROT_ALL,
                  pc_.memory.data() + (a20_mapped_ ? kHmaBase : 0));
+  pc_.board.a20_changed = [this](bool line) { RemapHighArea(line); };
 }
 
-void Rig::UpdateA20Mapping() {
-  bool line = sim::A20Line(pc_);
+void Rig::RemapHighArea(bool line) {
   if (line == a20_mapped_) return;
   uc_mem_unmap(uc_, kHmaBase, kHmaMapped);
   uc_mem_map_ptr(uc_, kHmaBase, kHmaMapped, UC_PROT_ALL,

@@ -143,10 +143,12 @@ uint32_t Rig::OnPortIn(uint16_t port, int size) {
     value = 0;
     // A wider access reaches the byte ports one after the other, as on the
     // 8-bit ISA bus.
+    // A device may pull the reset line during any of the cycles: the
+    // processor stops after it.
     for (int i = 0; i < size; ++i) {
       value |= uint32_t(sim::ReadPort(pc_, uint16_t(port + i))) << (8 * i);
+      sim::StopIfReset(pc_);
     }
-    UpdateA20Mapping();
   } catch (const std::exception& fault) {
     Fail(fault.what());
   }
@@ -159,8 +161,8 @@ void Rig::OnPortOut(uint16_t port, int size, uint32_t value) {
     SyncInterruptFlag();
     for (int i = 0; i < size; ++i) {
       sim::WritePort(pc_, uint16_t(port + i), uint8_t(value >> (8 * i)));
+      sim::StopIfReset(pc_);
     }
-    UpdateA20Mapping();
   } catch (const std::exception& fault) {
     Fail(fault.what());
   }

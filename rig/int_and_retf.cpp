@@ -62,7 +62,6 @@ void Rig::ServeInterrupt(uint8_t number) {
   uint32_t returned = Normalized(pack.EFLAGS);
   WriteWord(image, uint16_t(returned));
   SetReg32(UC_X86_REG_EFLAGS, (returned & 0xFFFF0000) | (own_flags & 0xFFFF));
-  UpdateA20Mapping();
   SyncInterruptFlag();
 }
 
@@ -81,7 +80,6 @@ void Rig::ServeFarCall(const Trap& trap) {
   if (stop_) return;
   WritePack(pack);
   SetReg32(UC_X86_REG_EFLAGS, Normalized(pack.EFLAGS));
-  UpdateA20Mapping();
   SyncInterruptFlag();
 }
 

@@ -202,7 +202,7 @@ class Rig {
   void CarryOutFarReturn();
   void Fail(const std::string& what);
   void SyncInterruptFlag();
-  void UpdateA20Mapping();
+  void RemapHighArea(bool a20);
   void MapMemory();
   void PlaceStandIns();
   void PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& trap,

@@ -199,9 +199,10 @@ const std::vector<MachineOption> kMachineOptions = {
     {{"--xms-dx", "HEX4", "DX of function 00h, any word"},
      [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.hma_dx); }},
     {{"--xms-gate", "kbc|port92|none",
-      "how local enable and disable (05h/06h, counted) switch A20: 8042 output port bit 1, "
-      "port 92h bit 1, or not at all (the calls report success, the line stays); a line that "
-      "does not follow gives 82h, a disable that leaves it on 94h; other functions answer 80h"},
+      "how local enable and disable (05h/06h, counted) switch A20, by the driver's own port "
+      "I/O: 8042 output port bit 1 (command D1h), port 92h bit 1, or not at all (the calls "
+      "report success, the line stays); a line that does not follow gives 82h, a disable that "
+      "leaves it on 94h; other functions answer 80h"},
      [](Pc& pc, Value v) {
        if (v == "kbc") pc.xms.gate = XmsGate::Kbc;
        else if (v == "port92") pc.xms.gate = XmsGate::Port92;
@@ -227,7 +228,8 @@ const std::vector<MachineOption> kMachineOptions = {
 
 const std::vector<OptionHelp> kRunCommandOptions = {
     {"--trace", "FILE",
-     "(command line only) write every port access to FILE"},
+     "(command line only) write every port access to FILE, one a line (out 64h=D1h); the XMS "
+     "driver's own begin with xms"},
 };
 
 // Help columns: the option, then its text from column 28, wrapped at 79.
@@ -260,6 +262,7 @@ bool BuildMachine(Pc& pc, const std::vector<std::string>& options,
   for (const std::string& option : options) {
     if (!ApplyMachineOption(pc, option, error)) return false;
   }
+  ConnectBoard(pc);
   return true;
 }
 

@@ -9,10 +9,19 @@
 
 using sim::ActivePc;
 
-uint8_t PortIn(uint16_t port) { return sim::ReadPort(ActivePc(), port); }
+// A device may pull the reset line during a bus cycle: the processor stops
+// after that cycle, and the program logic goes no further.
+uint8_t PortIn(uint16_t port) {
+  sim::Pc& pc = ActivePc();
+  uint8_t value = sim::ReadPort(pc, port);
+  sim::StopIfReset(pc);
+  return value;
+}
 
 void PortOut(uint16_t port, uint8_t value) {
-  sim::WritePort(ActivePc(), port, value);
+  sim::Pc& pc = ActivePc();
+  sim::WritePort(pc, port, value);
+  sim::StopIfReset(pc);
 }
 
 void InterruptsOff() { sim::SetInterruptFlag(ActivePc(), false); }

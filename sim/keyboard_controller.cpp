@@ -1,16 +1,17 @@
 #include "keyboard_controller.h"
 
+#include "board.h"
 #include "pc.h"
 
 namespace sim {
 
 namespace {
 
-constexpr uint16_t kDataPort = 0x60;
-constexpr uint16_t kStatusPort = 0x64;
+constexpr uint16_t kDataPort = kKbcDataPort;
+constexpr uint16_t kStatusPort = kKbcStatusPort;
 
 constexpr uint8_t kStatusOutputFull = 0x01;
-constexpr uint8_t kStatusInputFull = 0x02;
+constexpr uint8_t kStatusInputFull = kKbcStatusInputFull;
 constexpr uint8_t kStatusSystemFlag = 0x04;  // copy of command byte bit 2
 constexpr uint8_t kStatusCommand = 0x08;     // last write went to port 64h
 constexpr uint8_t kStatusUnlocked = 0x10;    // the key lock does not inhibit
@@ -20,7 +21,7 @@ constexpr uint8_t kCommandByteSystemFlag = 0x04;
 constexpr uint8_t kCmdReadCommandByte = 0x20;
 constexpr uint8_t kCmdWriteCommandByte = 0x60;
 constexpr uint8_t kCmdReadOutputPort = 0xD0;
-constexpr uint8_t kCmdWriteOutputPort = 0xD1;
+constexpr uint8_t kCmdWriteOutputPort = kKbcCmdWriteOutputPort;
 
 
 
@@ -34,11 +35,12 @@ void Answer(Kbc& kbc, uint8_t byte) {
   kbc.answers.push_back(byte);
 }
 
-// The reset line is wired to bit 0: writing it as 0 holds the processor in
-// reset, and the run is over.
+// The output port's pins are wires on the board: bit 1 into the A20 gate,
+// bit 0 the reset line, which a 0 pulls (the processor is held in reset).
 void WriteOutputPort(Pc& pc, uint8_t value) {
   pc.kbc.output_port = value;
-  if ((value & kKbcOutReset) == 0) RequestReset(pc, "8042 output port bit 0");
+  DriveA20(pc, A20Input::Kbc, KbcDrivesA20(pc.kbc));
+  if ((value & kKbcOutReset) == 0) PullReset(pc, "8042 output port bit 0");
 }
 
 void Execute(Pc& pc, bool is_command, uint8_t byte) {
@@ -101,14 +103,9 @@ uint8_t ReadStatus(Pc& pc) {
   } else if (!kbc.output_full && !kbc.answers.empty()) {
     ++kbc.answer_reads;
   }
-  try {
-    Settle(pc);
-  } catch (const Fault&) {
-    // A slow controller took a reset byte during this read: the read itself
-    // happened, and the trace shows it before the run ends.
-    pc.trace.push_back({false, kStatusPort, Status(kbc)});
-    throw;
-  }
+  // A slow controller may take a reset byte during this read: the read
+  // itself still happens, and the processor stops after it.
+  Settle(pc);
   return Status(kbc);
 }
 
@@ -122,6 +119,8 @@ uint8_t ReadData(Pc& pc) {
 }
 
 }  // namespace
+
+bool KbcDrivesA20(const Kbc& kbc) { return (kbc.output_port & kKbcOutA20) != 0; }
 
 uint8_t KbcRead(Pc& pc, uint16_t port) {
   return port == kDataPort ? ReadData(pc) : ReadStatus(pc);

@@ -1,8 +1,8 @@
 // The 8042 keyboard controller of the simulated PC: status register, input
 // and output buffers, command byte and output port, with commands 20h, 60h,
-// D0h and D1h. The output port drives two wires: bit 1 the A20 gate (read by
-// A20Line in pc.cpp) and bit 0 the processor reset line, whose fall to 0 is
-// a reset request that ends the run.
+// D0h and D1h. The output port drives two wires into the board (board.h):
+// bit 1 an input of the A20 gate, bit 0 the processor reset line, which a
+// write of 0 pulls.
 //
 // Time inside the controller is counted in status reads: that is the only
 // clock a polling program gives it.
@@ -14,6 +14,11 @@
 namespace sim {
 
 struct Pc;
+
+constexpr uint16_t kKbcDataPort = 0x60;
+constexpr uint16_t kKbcStatusPort = 0x64;  // status on reads, commands on writes
+constexpr uint8_t kKbcStatusInputFull = 0x02;
+constexpr uint8_t kKbcCmdWriteOutputPort = 0xD1;
 
 // The output port's two wires.
 constexpr uint8_t kKbcOutReset = 0x01;  // processor reset line, 0 = reset
@@ -71,6 +76,9 @@ struct Kbc {
 };
 
 uint8_t KbcRead(Pc& pc, uint16_t port);
+
+// What the output port drives into the A20 gate.
+bool KbcDrivesA20(const Kbc& kbc);
 void KbcWrite(Pc& pc, uint16_t port, uint8_t value);
 
 }  // namespace sim

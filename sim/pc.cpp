@@ -1,27 +1,22 @@
 #include "pc.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace sim {
 
 namespace {
 
-constexpr uint16_t kPortKbcData = 0x60;
-constexpr uint16_t kPortKbcStatus = 0x64;
-constexpr uint16_t kPort92 = 0x92;
-constexpr uint8_t kPort92A20 = 0x02;
-constexpr uint8_t kPort92Reset = 0x01;
 
-uint8_t Port92Read(const Port92& port) {
-  return port.mode == Port92Mode::Absent ? 0xFF : port.value;
-}
-
-void Port92Write(Pc& pc, uint8_t value) {
-  if (pc.port92.mode != Port92Mode::Present) return;
-  pc.port92.value = value;
-  // The fast reset pulses the processor's reset line whenever bit 0 is
-  // written as 1.
-  if (value & kPort92Reset) RequestReset(pc, "port 92h bit 0");
+void Record(Pc& pc, BusMaster by, const PortAccess& access) {
+  if (by == BusMaster::Program) {
+    pc.trace.push_back(access);
+    return;
+  }
+  ++pc.driver_port_accesses;
+  if (pc.driver_trace.size() < Pc::kDriverTraceLimit) {
+    pc.driver_trace.push_back({pc.trace.size(), access});
+  }
 }
 
 void ServeTimerInterrupt(Pc& pc) {
@@ -56,14 +51,17 @@ void ResetPc(Pc& pc) {
     pc.memory[i] = uint8_t(0xA5 ^ (i * 7));
   }
   SetCommandTail(pc, "");
+  ConnectBoard(pc);
 }
 
-bool A20Line(const Pc& pc) {
-  bool by_port92 = pc.port92.mode != Port92Mode::Absent &&
-                   (pc.port92.value & kPort92A20) != 0;
-  bool by_kbc = (pc.kbc.output_port & kKbcOutA20) != 0;
-  return by_port92 || by_kbc;
+std::string PortAccessText(const PortAccess& access) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%s %02Xh=%02Xh", access.write ? "out" : "in",
+                unsigned(access.port), unsigned(access.value));
+  return text;
 }
+
+bool A20Line(const Pc& pc) { return pc.board.a20; }
 
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset) {
   uint32_t linear = uint32_t(segment) * 16 + offset;
@@ -74,31 +72,30 @@ uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset) {
   return pc.memory[PhysicalAddress(pc, segment, offset)];
 }
 
-uint8_t ReadPort(Pc& pc, uint16_t port) {
-  AdvanceTime(pc, pc.costs.port_ns);
+uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by) {
+  if (by == BusMaster::Program) AdvanceTime(pc, pc.costs.port_ns);
   uint8_t value = 0xFF;  // nothing decodes the port: the bus floats high
-  if (port == kPortKbcData || port == kPortKbcStatus) {
+  if (port == kKbcDataPort || port == kKbcStatusPort) {
     value = KbcRead(pc, port);
   } else if (port == kPort92) {
     value = Port92Read(pc.port92);
   }
-  pc.trace.push_back({false, port, value});
+  Record(pc, by, {false, port, value});
   return value;
 }
 
-void WritePort(Pc& pc, uint16_t port, uint8_t value) {
-  AdvanceTime(pc, pc.costs.port_ns);
-  pc.trace.push_back({true, port, value});
-  if (port == kPortKbcData || port == kPortKbcStatus) {
+void WritePort(Pc& pc, uint16_t port, uint8_t value, BusMaster by) {
+  if (by == BusMaster::Program) AdvanceTime(pc, pc.costs.port_ns);
+  Record(pc, by, {true, port, value});
+  if (port == kKbcDataPort || port == kKbcStatusPort) {
     KbcWrite(pc, port, value);
   } else if (port == kPort92) {
     Port92Write(pc, value);
   }
 }
 
-void RequestReset(Pc& pc, const std::string& source) {
-  pc.resets.push_back(source);
-  RaiseFault("processor reset by " + source);
+void StopIfReset(const Pc& pc) {
+  if (ResetPulled(pc)) RaiseFault("processor reset by " + pc.board.resets.front());
 }
 
 void AdvanceTime(Pc& pc, uint64_t ns) {

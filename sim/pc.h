@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "keyboard_controller.h"
+#include "port92.h"
 #include "xms_driver.h"
 
 namespace sim {
@@ -22,15 +24,6 @@ constexpr uint32_t kTicksPerDay = 0x1800B0;
 // The PIT runs at 1193181.67 Hz and the BIOS counts every 65536th cycle.
 constexpr uint64_t kTickPeriodNs = 54925493;
 
-enum class Port92Mode { Present, Absent, ReadOnly };
-
-// System Control Port A. Bit 1 is the alternate A20 gate, bit 0 the fast
-// processor reset.
-struct Port92 {
-  Port92Mode mode = Port92Mode::Present;
-  uint8_t value = 0x00;
-};
-
 struct PortAccess {
   bool write;
   uint16_t port;
@@ -38,6 +31,20 @@ struct PortAccess {
   bool operator==(const PortAccess& other) const {
     return write == other.write && port == other.port && value == other.value;
   }
+};
+
+// "in 92h=C8h", "out 64h=D1h": one access as traces and tests write it.
+std::string PortAccessText(const PortAccess& access);
+
+// Who made a bus cycle. The program's accesses cost a bus cycle of virtual
+// time each and go to pc.trace; the XMS driver's own code (switching A20)
+// goes to pc.driver_trace, and its time is part of the call's cost.
+enum class BusMaster { Program, Driver };
+
+// A port access of the driver's, after `position` accesses of the program.
+struct DriverPortAccess {
+  size_t position;
+  PortAccess access;
 };
 
 // One DOS output handle. fail_code makes every write fail with that DOS
@@ -89,10 +96,13 @@ struct Pc {
   Clock clock;
   Costs costs;
   Console console;
+  Board board;  // the A20 gate and the reset line (board.h)
+  // The program's port accesses, all of them; the driver's own, the first
+  // kDriverTraceLimit of them, and how many it made in all.
   std::vector<PortAccess> trace;
-  // Processor resets requested by the hardware (port 92h bit 0, 8042 output
-  // port bit 0). A reset ends the run.
-  std::vector<std::string> resets;
+  static constexpr size_t kDriverTraceLimit = 65536;
+  std::vector<DriverPortAccess> driver_trace;
+  uint64_t driver_port_accesses = 0;
   // DOS, its drivers and the XMS driver sit below the program; the PSP
   // segment is where DOS would load a program after them.
   uint16_t psp_segment = 0x1000;
@@ -106,17 +116,22 @@ struct Fault : std::runtime_error {
 [[noreturn]] void RaiseFault(const std::string& what);
 
 // A PC as it stands after boot: IVT and BIOS data filled in, A20 off, the
-// tick count at 0, an empty command tail.
+// tick count at 0, an empty command tail, the board connected.
 void ResetPc(Pc& pc);
 
-// The A20 gate: the 8042 output port bit 1 OR port 92h bit 1.
+// The A20 line as the board's gate drives it: the 8042 output port bit 1
+// OR port 92h bit 1.
 bool A20Line(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 
-uint8_t ReadPort(Pc& pc, uint16_t port);
-void WritePort(Pc& pc, uint16_t port, uint8_t value);
-void RequestReset(Pc& pc, const std::string& source);
+// One bus cycle to a port: the device that decodes it handles it.
+uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by = BusMaster::Program);
+void WritePort(Pc& pc, uint16_t port, uint8_t value, BusMaster by = BusMaster::Program);
+
+// The processor's side of the reset line: once a device has pulled it, the
+// processor runs no further and the run ends with the reset as its fault.
+void StopIfReset(const Pc& pc);
 
 void AdvanceTime(Pc& pc, uint64_t ns);
 void SetInterruptFlag(Pc& pc, bool enabled);

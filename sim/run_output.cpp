@@ -15,11 +15,21 @@ void ReplayConsole(const Pc& pc) {
 
 void WriteTraceFile(const Pc& pc, const std::string& path) {
   std::ofstream trace(path);
-  for (const PortAccess& access : pc.trace) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%s %02Xh %02Xh\n", access.write ? "out" : "in",
-                  access.port, access.value);
-    trace << line;
+  size_t driver = 0;
+  auto driver_accesses_before = [&](size_t position) {
+    for (; driver < pc.driver_trace.size() && pc.driver_trace[driver].position <= position;
+         ++driver) {
+      trace << "xms " << PortAccessText(pc.driver_trace[driver].access) << "\n";
+    }
+  };
+  for (size_t i = 0; i < pc.trace.size(); ++i) {
+    driver_accesses_before(i);
+    trace << PortAccessText(pc.trace[i]) << "\n";
+  }
+  driver_accesses_before(pc.trace.size());
+  if (pc.driver_port_accesses > pc.driver_trace.size()) {
+    trace << "xms: " << pc.driver_port_accesses - pc.driver_trace.size()
+          << " more port accesses of the driver not recorded\n";
   }
 }
 

@@ -6,9 +6,11 @@
 // implemented" (AX = 0000h, BL = 80h). Any function can be given scripted
 // answers instead.
 //
-// The driver switches the line the way its own code would: by writing bit 1
-// of the 8042 output port or of port 92h, so the other sources see the
-// change. Its query looks at the line itself, as a driver's wrap test does.
+// The driver switches the line the way its own code does, by port I/O
+// through the devices' own handlers (the 8042's command D1h, or port 92h
+// read, changed and written back), so every other source sees the change.
+// Those accesses go to pc.driver_trace, apart from the program's. Its query
+// looks at the line itself, as a driver's wrap test does.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@ namespace sim {
 
 struct Pc;
 
-// How the driver moves the A20 line. None: it touches no hardware, still
+// How the driver moves the A20 line. None: it touches no port, still
 // reports its enables and disables as done, and the line does not follow.
 enum class XmsGate { Kbc, Port92, None };
 

@@ -42,6 +42,8 @@ void FarCall(Pc& pc, FarAddress target, RegisterPack& pack) {
   bool caller_interrupts = pc.interrupts_enabled;
   LoadInterruptFlag(pc, (pack.EFLAGS & kFlagInterrupt) != 0);
   XmsEntryCall(pc, pack);
+  // The driver's own port I/O goes over the same board as the program's.
+  StopIfReset(pc);
   LoadInterruptFlag(pc, caller_interrupts);
 }
 

@@ -1,17 +1,10 @@
 #include "harness.h"
 
-#include <cstdio>
-
 #include "tools/programs.h"
 
 std::vector<std::string> HostRun::Trace() const {
   std::vector<std::string> lines;
-  for (const sim::PortAccess& access : pc.trace) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%s %02Xh=%02Xh", access.write ? "out" : "in",
-                  access.port, access.value);
-    lines.push_back(line);
-  }
+  for (const sim::PortAccess& access : pc.trace) lines.push_back(sim::PortAccessText(access));
   return lines;
 }
 

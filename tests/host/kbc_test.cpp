@@ -119,7 +119,7 @@ TEST_P(KbcSequence, TrafficAndState) {
     if (c.sequence == Sequence::WriteA20Off) KbcWriteA20(0x00);
   });
   EXPECT_EQ(run.fault, "");
-  EXPECT_TRUE(pc.resets.empty());
+  EXPECT_TRUE(pc.board.resets.empty());
   EXPECT_EQ(Traffic(pc.trace), c.traffic.lines());
   if (c.sequence == Sequence::ReadOutputPort) {
     EXPECT_EQ(result, c.result);
@@ -291,7 +291,7 @@ TEST_P(KbcOutputPort, WritesBackTheByteWithBitOneReplaced) {
       else KbcWriteA20(c.bit);
     });
     EXPECT_EQ(run.fault, "");
-    EXPECT_TRUE(pc.resets.empty());
+    EXPECT_TRUE(pc.board.resets.empty());
     EXPECT_EQ(Traffic(pc.trace), WriteSequence(c.answer, c.written).lines());
     EXPECT_EQ(pc.kbc.output_port, c.written);
     EXPECT_EQ(sim::A20Line(pc), c.bit != 0);
@@ -361,10 +361,10 @@ TEST(Kbc8042Model, OutputPortBitZeroIsTheResetLine) {
     EXPECT_EQ(pc.kbc.output_port, c.value);
     EXPECT_EQ(after_write, !c.reset);
     if (c.reset) {
-      EXPECT_EQ(pc.resets, std::vector<std::string>{"8042 output port bit 0"});
+      EXPECT_EQ(pc.board.resets, std::vector<std::string>{"8042 output port bit 0"});
       EXPECT_EQ(run.fault, "processor reset by 8042 output port bit 0");
     } else {
-      EXPECT_TRUE(pc.resets.empty());
+      EXPECT_TRUE(pc.board.resets.empty());
       EXPECT_EQ(run.fault, "");
     }
   }
@@ -386,7 +386,7 @@ TEST(Kbc8042Model, SlowControllerResetsWhenItTakesTheByte) {
   });
   EXPECT_EQ(status_reads_returned, 1);
   EXPECT_EQ(run.fault, "processor reset by 8042 output port bit 0");
-  EXPECT_EQ(pc.resets, std::vector<std::string>{"8042 output port bit 0"});
+  EXPECT_EQ(pc.board.resets, std::vector<std::string>{"8042 output port bit 0"});
   EXPECT_EQ(Traffic(pc.trace), (Lines{"out 64h=D1h", "64h x1", "out 60h=02h", "64h x1"}));
   EXPECT_EQ(pc.kbc.output_port, 0x02);
 }
@@ -425,7 +425,7 @@ TEST(Kbc8042Model, NewCommandDropsAWaitingOne) {
   });
   EXPECT_EQ(pc.kbc.command_byte, 0x47);
   EXPECT_EQ(pc.kbc.output_port, 0xDD);
-  EXPECT_TRUE(pc.resets.empty());
+  EXPECT_TRUE(pc.board.resets.empty());
 }
 
 // Answers queue behind a byte nobody has read: the first read gets the old

@@ -45,20 +45,17 @@ inline std::vector<std::string> Traffic(const std::vector<sim::PortAccess>& trac
   size_t i = 0;
   while (i < trace.size()) {
     const sim::PortAccess& access = trace[i];
-    char line[40];
     if (!access.write && access.port == 0x64) {
       size_t run = 0;
       while (i < trace.size() && !trace[i].write && trace[i].port == 0x64) {
         ++run;
         ++i;
       }
-      std::snprintf(line, sizeof line, "64h x%zu", run);
+      lines.push_back("64h x" + std::to_string(run));
     } else {
-      std::snprintf(line, sizeof line, "%s %02Xh=%02Xh", access.write ? "out" : "in",
-                    access.port, access.value);
+      lines.push_back(sim::PortAccessText(access));
       ++i;
     }
-    lines.push_back(line);
   }
   return lines;
 }
@@ -82,8 +79,8 @@ class Expect {
     lines_.push_back("64h x" + std::to_string(pending_reads_));
     return *this;
   }
-  Expect& Out(uint16_t port, uint8_t value) { return Add("out", port, value); }
-  Expect& In(uint16_t port, uint8_t value) { return Add("in", port, value); }
+  Expect& Out(uint16_t port, uint8_t value) { return Add(true, port, value); }
+  Expect& In(uint16_t port, uint8_t value) { return Add(false, port, value); }
   // A wait of `reads` status reads, then the write.
   Expect& Command(uint8_t command, size_t reads = 1) { return Reads(reads).Out(0x64, command); }
   Expect& Data(uint8_t value, size_t reads = 1) { return Reads(reads).Out(0x60, value); }
@@ -102,10 +99,8 @@ class Expect {
   const Lines& lines() const { return lines_; }
 
  private:
-  Expect& Add(const char* direction, uint16_t port, uint8_t value) {
-    char line[40];
-    std::snprintf(line, sizeof line, "%s %02Xh=%02Xh", direction, port, value);
-    lines_.push_back(line);
+  Expect& Add(bool write, uint16_t port, uint8_t value) {
+    lines_.push_back(sim::PortAccessText({write, port, value}));
     pending_reads_ = 0;
     return *this;
   }

@@ -40,7 +40,7 @@ TEST_P(KestrinTest, LinesTrafficAndOutputPort) {
   HostRun run;
   RunOnMachine(run, c.machine, "KESTRIN", c.words);
   EXPECT_EQ(run.result.fault, "");
-  EXPECT_TRUE(run.pc.resets.empty());
+  EXPECT_TRUE(run.pc.board.resets.empty());
   EXPECT_EQ(run.result.exit_code, 0);
   EXPECT_EQ(run.out(), c.out);
   EXPECT_EQ(run.err(), "");

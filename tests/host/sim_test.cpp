@@ -48,6 +48,41 @@ TEST(A20Gate, EitherInputEnablesIt) {
   }
 }
 
+// The devices drive the gate's two inputs; the board tells its listener
+// each time the line changes, and only then.
+TEST(A20Gate, BoardTellsEveryChangeOfTheLine) {
+  sim::Pc pc = Machine("");
+  std::vector<bool> changes;
+  pc.board.a20_changed = [&](bool line) { changes.push_back(line); };
+  struct Step {
+    uint16_t port;
+    uint8_t value;
+    bool kbc_input, port92_input, line;
+  } steps[] = {
+      {0x92, 0x02, false, true, true},   // port 92h turns it on
+      {0x92, 0x02, false, true, true},   // again: no change
+      {0x64, 0xD1, false, true, true},   // the 8042 command alone drives nothing
+      {0x60, 0xDF, true, true, true},    // the 8042 too: still on
+      {0x92, 0x00, true, false, true},   // port 92h lets go, the 8042 holds it
+      {0x64, 0xD1, true, false, true},
+      {0x60, 0xDD, false, false, false},  // both off: the line falls
+  };
+  std::vector<bool> expected_changes;
+  bool line = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(sim::PortAccessText({true, step.port, step.value}));
+    sim::WritePort(pc, step.port, step.value);
+    EXPECT_EQ(pc.board.kbc_a20, step.kbc_input);
+    EXPECT_EQ(pc.board.port92_a20, step.port92_input);
+    EXPECT_EQ(sim::A20Line(pc), step.line);
+    if (step.line != line) expected_changes.push_back(step.line);
+    line = step.line;
+  }
+  EXPECT_EQ(changes, expected_changes);
+  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(pc.board.resets.empty());
+}
+
 TEST(A20Gate, DefaultMemoryDiffersAcrossTheWrap) {
   sim::Pc pc = Machine("--a20=on");
   int differing = 0;
@@ -82,15 +117,33 @@ TEST(Port92, ModesOfThePort) {
   }
 }
 
-TEST(Port92, WritingBitZeroResetsTheProcessor) {
+// Bit 0 pulls the board's reset line; the device itself goes on (the write
+// took effect), and the processor side stops at the line.
+TEST(Port92, WritingBitZeroPullsTheResetLine) {
   sim::Pc pc = Machine("");
-  EXPECT_THROW(sim::WritePort(pc, 0x92, 0x03), sim::Fault);
-  ASSERT_EQ(pc.resets.size(), 1u);
-  EXPECT_EQ(pc.resets[0], "port 92h bit 0");
+  sim::WritePort(pc, 0x92, 0x03);
+  EXPECT_EQ(pc.port92.value, 0x03);
+  EXPECT_TRUE(sim::A20Line(pc));
+  ASSERT_EQ(pc.board.resets, std::vector<std::string>{"port 92h bit 0"});
+  EXPECT_THROW(sim::StopIfReset(pc), sim::Fault);
   // An absent port decodes nothing, so nothing resets.
   sim::Pc absent = Machine("--port92=absent");
   sim::WritePort(absent, 0x92, 0xFF);
-  EXPECT_TRUE(absent.resets.empty());
+  EXPECT_TRUE(absent.board.resets.empty());
+  EXPECT_NO_THROW(sim::StopIfReset(absent));
+}
+
+// A program that pulls the reset line runs no further: the run ends with
+// the reset as its fault, right after the write.
+TEST(Port92, ResetEndsTheRunAfterTheWrite) {
+  sim::Pc pc = Machine("");
+  sim::RunResult result = sim::RunProgram(pc, [] {
+    PortOut(0x92, 0x01);
+    PortOut(0x92, 0x02);  // never made
+  });
+  EXPECT_EQ(result.fault, "processor reset by port 92h bit 0");
+  ASSERT_EQ(pc.trace.size(), 1u);
+  EXPECT_EQ(sim::PortAccessText(pc.trace[0]), "out 92h=01h");
 }
 
 TEST(Clock, CountsTicksWhileInterruptsAreOn) {

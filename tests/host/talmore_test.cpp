@@ -30,7 +30,7 @@ TEST_P(TalmoreTest, WritesLinesAndPort) {
   EXPECT_EQ(run.out(), c.out);
   EXPECT_EQ(run.err(), "");
   EXPECT_EQ(run.Trace(), c.trace);
-  EXPECT_TRUE(run.pc.resets.empty());
+  EXPECT_TRUE(run.pc.board.resets.empty());
   EXPECT_TRUE(run.result.interrupts_on_at_exit);
 }
 

@@ -72,7 +72,7 @@ void ExpectCleanEnd(const HostRun& run) {
   EXPECT_EQ(run.result.fault, "");
   EXPECT_EQ(run.result.exit_code, 0);
   EXPECT_TRUE(run.result.interrupts_on_at_exit);
-  EXPECT_TRUE(run.pc.resets.empty());
+  EXPECT_TRUE(run.pc.board.resets.empty());
 }
 
 const std::vector<std::string> kReport = {

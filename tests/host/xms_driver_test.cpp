@@ -147,8 +147,9 @@ TEST_P(XmsDriverLine, MovesTheLineAsItsGateDoes) {
   EXPECT_EQ(pc.kbc.output_port & 0x02, c.kbc_a20);
   EXPECT_EQ(pc.port92.value & 0x02, c.port92_a20);
   EXPECT_EQ(pc.xms.local_enables, c.local_enables);
-  EXPECT_TRUE(pc.resets.empty());
-  // The driver's own code does not go through the port trace.
+  EXPECT_TRUE(pc.board.resets.empty());
+  // The driver's own port I/O is not the program's: the program's trace
+  // stays empty.
   EXPECT_TRUE(pc.trace.empty());
 }
 
@@ -190,6 +191,119 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NotImplemented", "", {0x03, 0x04, 0x08, 0xFF},
                  {{0, 0x80}, {0, 0x80}, {0, 0x80}, {0, 0x80}}, false, 0, 0, 0}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return row.param.name; });
+
+std::vector<std::string> DriverTraffic(const sim::Pc& pc) {
+  std::vector<std::string> lines;
+  for (const sim::DriverPortAccess& entry : pc.driver_trace) {
+    lines.push_back(sim::PortAccessText(entry.access));
+  }
+  return lines;
+}
+
+// The driver switches the line by port I/O through the devices' own
+// handlers, as a HIMEM-style driver's code does: command D1h and DFh or
+// DDh to the 8042, each after its wait for the input buffer; or a read,
+// change and write of port 92h with the fast reset bit written as 0. Its
+// time is the call's cost, plus one bus cycle for every status read a busy
+// 8042 makes it repeat.
+struct DriverIoCase {
+  const char* name;
+  const char* machine;
+  uint8_t function;
+  std::vector<std::string> traffic;
+  Answer answer;
+  bool line;
+  uint64_t extra_ns;  // beyond the call's cost
+};
+
+class XmsDriverIo : public ::testing::TestWithParam<DriverIoCase> {};
+
+TEST_P(XmsDriverIo, SwitchesThroughThePortHandlers) {
+  const DriverIoCase& c = GetParam();
+  sim::Pc pc = Machine(c.machine);
+  uint64_t start = pc.clock.now_ns;
+  RegisterPack pack = Call(pc, c.function);
+  EXPECT_EQ(pack.AX, c.answer.ax);
+  EXPECT_EQ(pack.BL, c.answer.bl);
+  EXPECT_EQ(sim::A20Line(pc), c.line);
+  EXPECT_EQ(DriverTraffic(pc), c.traffic);
+  EXPECT_EQ(pc.driver_port_accesses, c.traffic.size());
+  EXPECT_EQ(pc.clock.now_ns - start, pc.xms.cost_ns + c.extra_ns);
+  EXPECT_TRUE(pc.trace.empty());
+  EXPECT_TRUE(pc.board.resets.empty());
+}
+
+const std::vector<std::string> kKbcEnable = {"in 64h=14h", "out 64h=D1h", "in 64h=1Ch",
+                                             "out 60h=DFh", "in 64h=14h"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Gates, XmsDriverIo,
+    ::testing::Values(
+        DriverIoCase{"KbcEnable", "", 0x05, kKbcEnable, kOk, true, 0},
+        DriverIoCase{"KbcDisable", "--a20=on", 0x06,
+                     {"in 64h=14h", "out 64h=D1h", "in 64h=1Ch", "out 60h=DDh", "in 64h=14h"},
+                     kOk, false, 0},
+        // The driver writes its own byte, not the other bits it found.
+        DriverIoCase{"KbcOwnByte", "--kbc-out=FD", 0x05, kKbcEnable, kOk, true, 0},
+        // Each byte is taken at the second status read: one more read per
+        // byte, and the last wait sees the new byte taken.
+        DriverIoCase{"KbcSlow", "--kbc=slow:2", 0x05,
+                     {"in 64h=14h", "out 64h=D1h", "in 64h=1Eh", "in 64h=1Ch", "out 60h=DFh",
+                      "in 64h=16h", "in 64h=14h"},
+                     kOk, true, 2000},
+        // A byte waiting in the output buffer is none of the driver's business.
+        DriverIoCase{"KbcStaleByteStays", "--kbc-stale=9C", 0x05,
+                     {"in 64h=15h", "out 64h=D1h", "in 64h=1Dh", "out 60h=DFh", "in 64h=15h"},
+                     kOk, true, 0},
+        DriverIoCase{"Port92Enable", "--xms-gate=port92 --port92=C8", 0x05,
+                     {"in 92h=C8h", "out 92h=CAh"}, kOk, true, 0},
+        // Bit 0 read as 1 is written back as 0: no reset.
+        DriverIoCase{"Port92NeverResets", "--xms-gate=port92 --port92=01", 0x05,
+                     {"in 92h=01h", "out 92h=02h"}, kOk, true, 0},
+        DriverIoCase{"Port92Disable", "--xms-gate=port92 --port92=02", 0x06,
+                     {"in 92h=02h", "out 92h=00h"}, kOk, false, 0},
+        DriverIoCase{"Port92Absent", "--xms-gate=port92 --port92=absent", 0x05,
+                     {"in 92h=FFh", "out 92h=FEh"}, {0x0000, 0x82}, false, 0},
+        DriverIoCase{"GateNone", "--xms-gate=none", 0x05, {}, kOk, false, 0},
+        DriverIoCase{"QueryTouchesNoPort", "--a20=on", 0x07, {}, kOn, true, 0},
+        // A scripted answer is all the driver does for that call.
+        DriverIoCase{"ScriptedTouchesNoPort", "--xms-script=05:0001:00", 0x05, {}, kOn, false,
+                     0}),
+    [](const ::testing::TestParamInfo<DriverIoCase>& row) { return row.param.name; });
+
+// A locked-up 8042 takes nothing: each of the driver's three waits runs out
+// after 65536 status reads, the line does not follow, and the call fails.
+TEST(XmsDriver, StuckControllerMakesTheEnableFail) {
+  sim::Pc pc = Machine("--kbc=stuck-input");
+  uint64_t start = pc.clock.now_ns;
+  RegisterPack pack = Call(pc, 0x05);
+  EXPECT_EQ(pack.AX, 0x0000);
+  EXPECT_EQ(pack.BL, 0x82);
+  EXPECT_FALSE(sim::A20Line(pc));
+  EXPECT_EQ(pc.driver_port_accesses, 3u * 65536u + 2u);
+  EXPECT_EQ(pc.driver_trace.size(), sim::Pc::kDriverTraceLimit);
+  EXPECT_EQ(pc.clock.now_ns - start, 2000u + 3u * 65535u * 1000u);
+  EXPECT_EQ(pc.kbc.output_port, 0xDD);
+}
+
+// The driver's accesses are placed after the program accesses they
+// followed, and the program's own trace holds exactly the program's.
+TEST(XmsDriver, DriverTraceKeepsItsPlaceInTheProgramsTrace) {
+  sim::Pc pc = Machine("--xms-gate=port92");
+  sim::WritePort(pc, 0x92, 0x00);
+  Call(pc, 0x05);
+  sim::ReadPort(pc, 0x92);
+  Call(pc, 0x06);
+  ASSERT_EQ(pc.trace.size(), 2u);
+  EXPECT_EQ(sim::PortAccessText(pc.trace[0]), "out 92h=00h");
+  EXPECT_EQ(sim::PortAccessText(pc.trace[1]), "in 92h=02h");
+  ASSERT_EQ(pc.driver_trace.size(), 4u);
+  std::vector<size_t> positions;
+  for (const sim::DriverPortAccess& entry : pc.driver_trace) positions.push_back(entry.position);
+  EXPECT_EQ(positions, (std::vector<size_t>{1, 1, 2, 2}));
+  EXPECT_EQ(DriverTraffic(pc),
+            (std::vector<std::string>{"in 92h=00h", "out 92h=02h", "in 92h=02h", "out 92h=00h"}));
+}
 
 TEST(XmsDriver, ScriptedAnswers) {
   struct Case {

@@ -107,13 +107,17 @@ const Row kRows[] = {
 
 std::string Trace(const std::vector<sim::PortAccess>& trace) {
   std::string text;
-  for (const sim::PortAccess& access : trace) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%s %02Xh=%02Xh\n", access.write ? "out" : "in",
-                  access.port, access.value);
-    text += line;
-  }
+  for (const sim::PortAccess& access : trace) text += sim::PortAccessText(access) + "\n";
   return text;
+}
+
+// The XMS driver's own accesses, each after the program access it followed.
+std::string DriverTrace(const sim::Pc& pc) {
+  std::string text;
+  for (const sim::DriverPortAccess& entry : pc.driver_trace) {
+    text += std::to_string(entry.position) + ": " + sim::PortAccessText(entry.access) + "\n";
+  }
+  return text + "in all " + std::to_string(pc.driver_port_accesses) + "\n";
 }
 
 std::string Writes(const sim::Console& console) {
@@ -134,7 +138,7 @@ std::string MachineState(const sim::Pc& pc) {
                 pc.kbc.output_full, pc.xms.local_enables, (unsigned long long)pc.xms.calls[0],
                 (unsigned long long)pc.xms.calls[5], (unsigned long long)pc.xms.calls[6],
                 (unsigned long long)pc.xms.calls[7], (unsigned long long)pc.xms.multiplex_calls,
-                pc.resets.size(), pc.interrupts_enabled);
+                pc.board.resets.size(), pc.interrupts_enabled);
   return text;
 }
 
@@ -175,6 +179,7 @@ TEST_P(Differential, RigAndHostBuildAgree) {
   EXPECT_EQ(rig.out(), host.console.out.bytes);
   EXPECT_EQ(rig.err(), host.console.err.bytes);
   EXPECT_EQ(Trace(rig.pc.trace), Trace(host.trace));
+  EXPECT_EQ(DriverTrace(rig.pc), DriverTrace(host));
   EXPECT_EQ(MachineState(rig.pc), MachineState(host));
   // The driver saw the same calls with the same registers in.
   ASSERT_EQ(rig.pc.xms.records.size(), host.xms.records.size());

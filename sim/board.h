@@ -1,0 +1,51 @@
+// The board of the simulated PC: the wires between the devices and the
+// processor, as QEMU's board code connects its port 92h and 8042 models.
+//
+// The 8042's output port bit 1 and port 92h's bit 1 each drive an input of
+// the A20 gate; the gate ORs them and its output is the 21st address line
+// that memory sees. Either device can also pull the processor's reset line.
+// A device never looks at another device: it drives its own outputs into
+// the board, and the board tells whoever listens (the rig's memory map)
+// when the A20 line changes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Pc;
+
+// The inputs of the A20 gate.
+enum class A20Input : uint8_t { Kbc, Port92 };
+
+struct Board {
+  bool kbc_a20 = false;     // the 8042's output port bit 1
+  bool port92_a20 = false;  // port 92h bit 1
+  bool a20 = false;         // the gate's output: the A20 line of the address bus
+
+  // Every pull of the reset line, by the device that pulled it ("8042
+  // output port bit 0", "port 92h bit 0"). The processor side stops the run
+  // at the first; the board only records.
+  std::vector<std::string> resets;
+
+  // Called with the new level whenever the A20 line changes.
+  std::function<void(bool a20)> a20_changed;
+};
+
+// A device drives one input of the A20 gate.
+void DriveA20(Pc& pc, A20Input input, bool level);
+
+// A device pulls the processor's reset line.
+void PullReset(Pc& pc, const char* source);
+
+// True once a device has pulled the reset line: the processor has stopped.
+bool ResetPulled(const Pc& pc);
+
+// Power-on: the board takes each device's outputs as the machine
+// description left them, without telling anyone (nothing is running yet).
+void ConnectBoard(Pc& pc);
+
+}  // namespace sim

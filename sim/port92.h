@@ -1,0 +1,31 @@
+// Port 92h, the PS/2 System Control Port A: bit 1 is the alternate ("fast")
+// A20 gate, bit 0 the fast processor reset. A device record with its read
+// and write handlers; its outputs go to the board (board.h).
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+struct Pc;
+
+constexpr uint16_t kPort92 = 0x92;
+constexpr uint8_t kPort92Reset = 0x01;  // written as 1: the processor resets
+constexpr uint8_t kPort92A20 = 0x02;    // 1: A20 enabled
+
+// Present; absent (nothing decodes the port: reads FFh, writes go nowhere);
+// or read-only (holds its byte, ignores writes).
+enum class Port92Mode { Present, Absent, ReadOnly };
+
+struct Port92 {
+  Port92Mode mode = Port92Mode::Present;
+  uint8_t value = 0x00;
+};
+
+uint8_t Port92Read(const Port92& port);
+void Port92Write(Pc& pc, uint8_t value);
+
+// What the port drives into the A20 gate: an absent port drives nothing.
+bool Port92DrivesA20(const Port92& port);
+
+}  // namespace sim
