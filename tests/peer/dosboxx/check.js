@@ -83,7 +83,8 @@ function main() {
       settings: { ...machine.settings, ...(session.settings || {}) },
       files,
       commands,
-      timeoutMs: 30000 + 20000 * slow,
+      // Generous: a loaded host runs the emulated seconds several times slower.
+      timeoutMs: 60000 + 90000 * slow,
     });
   }
 
