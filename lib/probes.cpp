@@ -4,6 +4,7 @@
 
 #include "kbc.h"
 #include "machine.h"
+#include "port92_gate.h"
 
 namespace {
 
@@ -16,9 +17,6 @@ constexpr uint16_t kLowOffset = 0x0000;
 // FFFF:0010 is physical 100000h, or 000000h when the line wraps.
 constexpr uint16_t kHighSegment = 0xFFFF;
 constexpr uint16_t kHighOffset = 0x0010;
-
-constexpr uint16_t kPort92 = 0x92;
-constexpr uint8_t kPort92A20 = 0x02;
 
 }  // namespace
 

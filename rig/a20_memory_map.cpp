@@ -11,10 +11,11 @@ namespace rig {
 // A20 line is on, and to the first 64 KiB while it is off, which is what
 // the missing 21st address line does on a PC. The board tells the rig when
 // the line changes (a port write, a slow 8042 taking its byte at a status
-// read, the XMS driver's own switching), and the rig remaps right then.
+// read, the XMS driver's own switching, a slow gate settling at a read of
+// 0000:0000), and the rig remaps right then.
 void Rig::MapMemory() {
   uc_mem_map_ptr(uc_, 0, kHmaBase, UC_PROT_ALL, pc_.memory.data());
-  a20_mapped_ = sim::A20Line(pc_);
+  a20_mapped_ = sim::MemoryA20(pc_);
   uc_mem_map_ptr(uc_, kHmaBase, kHmaMapped, UC_PROT_ALL,
                  pc_.memory.data() + (a20_mapped_ ? kHmaBase : 0));
   pc_.board.a20_changed = [this](bool line) { RemapHighArea(line); };
@@ -54,6 +55,9 @@ void Rig::OnMemoryAccess(bool write, uint32_t address, int size) {
   uint32_t end = address + uint32_t(size);
   if (address >= program_code_.begin && end <= program_code_.end) return;
   if (Accessible(address, end, write)) {
+    // The wrap test begins at 0000:0000: a slow gate settles by such reads,
+    // and the rig remaps before the test's high copy, as in the host build.
+    if (!write && address == 0) sim::NoteWrapTestRead(pc_);
     // What the simulated PC charges for these reads in the host build: the
     // tick count once per load, the wrap test's bytes one by one. Time
     // passes before the load, so a tick that falls due is what it reads.

@@ -25,6 +25,10 @@
 #   .. dosbox DORVANT E                runs in DOSBox 0.74 (tests/peer/dosbox_run.sh,
 #   .. end                             XMS on); "dosbox-noxms" without XMS
 #
+#   .. quote lib/dos/startup.S         lines the page quotes from a source file
+#   .. end                             (a message no sample can show): "check"
+#                                      fails when one is no longer in that file
+#
 # The DOSBox samples of one page run in one session, in the order of the page,
 # so a sample sees the machine as the one before left it. A screen shows the
 # command after the prompt C:\> and the lines the program wrote, standard
@@ -108,6 +112,9 @@ run_samples() {
         line=${line#.. }
         kinds+=("${line%% *}")
         specs+=("${line#* }") ;;
+      ".. quote "*)
+        [ $inside = 0 ] || fail "doc/$page.TXT: quote inside a sample: $line"
+        inside=1 ;;
       ".. end")
         [ $inside = 1 ] || fail "doc/$page.TXT: .. end without a sample"
         inside=0 ;;
@@ -174,15 +181,35 @@ emit() {
   done < "$root/doc/$page.TXT"
 }
 
+# check_quotes PAGE: every line of a quote block, without its indent, is in
+# the file it names.
+check_quotes() {
+  local page="$1" line file="" inside=0 text
+  while IFS= read -r line || [ -n "$line" ]; do
+    case "$line" in
+      ".. quote "*)
+        file="${line#.. quote }" inside=1
+        [ -f "$root/$file" ] || echo "doc/$page.TXT: quotes $file, which does not exist" >> "$work/faults" ;;
+      ".. end") inside=0 ;;
+      *)
+        text="${line#    }"
+        if [ $inside = 1 ] && [ -n "$text" ] && [ -f "$root/$file" ] &&
+           ! grep -qF -- "$text" "$root/$file"; then
+          echo "doc/$page.TXT: '$text' is no longer in $file" >> "$work/faults"
+        fi ;;
+    esac
+  done < "$root/doc/$page.TXT"
+}
+
 # fresh: every page's samples run again, side by side; $work/PAGE.fresh is
 # the page as it would be with them.
 fresh() {
   local page
-  for page in "${pages[@]}"; do run_samples "$page"; done
+  for page in "${pages[@]}"; do run_samples "$page"; check_quotes "$page"; done
   wait
   if [ -s "$work/faults" ]; then
     cat "$work/faults" >&2
-    fail "samples could not be run"
+    fail "samples that could not run, or quotes that no longer hold (above)"
   fi
   for page in "${pages[@]}"; do emit "$page" > "$work/$page.fresh"; done
 }
@@ -211,6 +238,11 @@ case "$mode" in
   check)
     status=0
     fresh
+    # The overview names every page, so a reader finds a program added later.
+    for program in "${programs[@]}"; do
+      grep -q "$program\.TXT" "$root/doc/A20TOOLS.TXT" ||
+        { echo "manuals: doc/A20TOOLS.TXT does not name $program.TXT" >&2; status=1; }
+    done
     for page in "${pages[@]}"; do
       if ! diff -u --label "doc/$page.TXT" --label "what the programs print now" \
            "$root/doc/$page.TXT" "$work/$page.fresh" >&2; then

@@ -26,12 +26,21 @@ struct Board {
   bool port92_a20 = false;  // port 92h bit 1
   bool a20 = false;         // the gate's output: the A20 line of the address bus
 
+  // The memory behind the gate. It follows the gate's output at once, or,
+  // on a board whose gate settles slowly, only after settle_tests wrap
+  // tests (each begins with a read of 0000:0000) have still seen the old
+  // state. The devices, the XMS driver and the BIOS see the gate itself.
+  uint32_t settle_tests = 0;
+  bool memory_a20 = false;   // what a read above 1 MB reaches
+  uint32_t settle_left = 0;  // reads of 0000:0000 until memory_a20 follows
+
   // Every pull of the reset line, by the device that pulled it ("8042
   // output port bit 0", "port 92h bit 0"). The processor side stops the run
   // at the first; the board only records.
   std::vector<std::string> resets;
 
-  // Called with the new level whenever the A20 line changes.
+  // Called with the new level whenever the line the memory follows
+  // changes (with settle_tests 0: whenever the A20 line changes).
   std::function<void(bool a20)> a20_changed;
 };
 
@@ -43,6 +52,10 @@ void PullReset(Pc& pc, const char* source);
 
 // True once a device has pulled the reset line: the processor has stopped.
 bool ResetPulled(const Pc& pc);
+
+// A read of 0000:0000, the first byte of a wrap test: one step of a gate
+// that settles slowly.
+void NoteWrapTestRead(Pc& pc);
 
 // Power-on: the board takes each device's outputs as the machine
 // description left them, without telling anyone (nothing is running yet).

@@ -147,6 +147,21 @@ const std::vector<MachineOption> kMachineOptions = {
        return true;
      }},
 
+    {{"--a20-settle", "N",
+      "the memory follows a change of the A20 gate only after N wrap tests (each begins with "
+      "a read of 0000:0000) have still seen the old state (default 0: at once); the 8042, "
+      "port 92h, the XMS driver and the BIOS see the gate at once"},
+     [](Pc& pc, Value v) { return ParseDecimal(v, &pc.board.settle_tests); }},
+    {{"--kbc-d1", "take|ignore",
+      "whether the 8042 carries out D1h (default take); ignore drops the command and its "
+      "byte goes to the keyboard, so the output port keeps its byte"},
+     [](Pc& pc, Value v) {
+       if (v == "take") pc.kbc.ignores_d1 = false;
+       else if (v == "ignore") pc.kbc.ignores_d1 = true;
+       else return false;
+       return true;
+     }},
+
     // --- The BIOS clock
     {{"--start-tick", "N", "the BIOS tick count at start (0 to 1573039, default 0)"},
      [](Pc& pc, Value v) {
@@ -155,6 +170,33 @@ const std::vector<MachineOption> kMachineOptions = {
        SetTickCount(pc, uint32_t(ticks));
        return true;
      }},
+
+    // --- The BIOS A20 service behind INT 15h (bios_a20.h)
+    {{"--bios-a20", "present|absent|unanswered|failing",
+      "the BIOS A20 service, INT 15h AX = 2400h-2403h (default present): absent sets CF with "
+      "AH = 86h; unanswered is a bare IRET that leaves AX as loaded; failing sets CF with "
+      "AH = 01h for 2400h and 2401h, status and support still answer"},
+     [](Pc& pc, Value v) {
+       if (v == "present") pc.bios_a20.mode = BiosA20Mode::Present;
+       else if (v == "absent") pc.bios_a20.mode = BiosA20Mode::Absent;
+       else if (v == "unanswered") pc.bios_a20.mode = BiosA20Mode::Unanswered;
+       else if (v == "failing") pc.bios_a20.mode = BiosA20Mode::Failing;
+       else return false;
+       return true;
+     }},
+    {{"--bios-a20-gate", "port92|kbc|none",
+      "how 2401h and 2400h switch A20: port 92h bit 1 (default), the 8042 (D1h, DFh or DDh), "
+      "or not at all (they report success and the line stays)"},
+     [](Pc& pc, Value v) {
+       if (v == "port92") pc.bios_a20.gate = BiosA20Gate::Port92;
+       else if (v == "kbc") pc.bios_a20.gate = BiosA20Gate::Kbc;
+       else if (v == "none") pc.bios_a20.gate = BiosA20Gate::None;
+       else return false;
+       return true;
+     }},
+    {{"--bios-a20-support", "HEX4",
+      "BX of 2403h, the gates the BIOS claims: bit 0 the 8042, bit 1 port 92h (default 0003h)"},
+     [](Pc& pc, Value v) { return ParseHex(v, &pc.bios_a20.support); }},
 
     // --- The XMS driver
     {{"--xms", "present|absent",

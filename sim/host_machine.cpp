@@ -39,7 +39,9 @@ void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
   sim::Pc& pc = ActivePc();
   for (uint16_t i = 0; i < count; ++i) {
     // The offset wraps inside the segment, as a 16-bit index register does.
-    buffer[i] = sim::ReadByte(pc, segment, uint16_t(offset + i));
+    uint16_t at = uint16_t(offset + i);
+    if (segment == 0 && at == 0) sim::NoteWrapTestRead(pc);
+    buffer[i] = sim::ReadByte(pc, segment, at);
   }
   sim::AdvanceTime(pc, pc.costs.memory_byte_ns * count);
 }

@@ -50,8 +50,10 @@ void Execute(Pc& pc, bool is_command, uint8_t byte) {
     kbc.awaiting_parameter = 0;
     switch (byte) {
       case kCmdReadCommandByte: Answer(kbc, kbc.command_byte); break;
-      case kCmdWriteCommandByte:
-      case kCmdWriteOutputPort: kbc.awaiting_parameter = byte; break;
+      case kCmdWriteCommandByte: kbc.awaiting_parameter = byte; break;
+      case kCmdWriteOutputPort:
+        if (!kbc.ignores_d1) kbc.awaiting_parameter = byte;
+        break;
       case kCmdReadOutputPort: Answer(kbc, kbc.output_port); break;
       default: break;  // commands nothing here needs are ignored
     }

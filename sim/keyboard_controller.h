@@ -70,6 +70,9 @@ struct Kbc {
   bool last_write_command = false;
   // A taken 60h or D1h waits for its parameter byte on port 60h (0: none).
   uint8_t awaiting_parameter = 0;
+  // A controller that does not implement D1h: the command is dropped and
+  // its parameter byte goes to the keyboard like any other data byte.
+  bool ignores_d1 = false;
   // Bytes written to port 60h with no command waiting: they go to the
   // keyboard, which this model does not answer.
   uint32_t keyboard_bytes = 0;

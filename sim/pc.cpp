@@ -63,9 +63,11 @@ std::string PortAccessText(const PortAccess& access) {
 
 bool A20Line(const Pc& pc) { return pc.board.a20; }
 
+bool MemoryA20(const Pc& pc) { return pc.board.memory_a20; }
+
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset) {
   uint32_t linear = uint32_t(segment) * 16 + offset;
-  return A20Line(pc) ? linear : (linear & 0xFFFFF);
+  return MemoryA20(pc) ? linear : (linear & 0xFFFFF);
 }
 
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset) {
@@ -174,7 +176,7 @@ uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
     if (room < long(accepted)) accepted = uint16_t(room);
   }
   stream->bytes.append(data, accepted);
-  if (accepted > 0) pc.console.writes.push_back({handle, std::string(data, accepted)});
+  if (accepted > 0) pc.console.writes.push_back({handle, std::string(data, accepted), A20Line(pc)});
   *written = accepted;
   return 0;
 }

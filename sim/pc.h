@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bios_a20.h"
 #include "board.h"
 #include "keyboard_controller.h"
 #include "port92.h"
@@ -59,6 +60,7 @@ struct ConsoleStream {
 struct ConsoleWrite {
   uint8_t handle;
   std::string bytes;
+  bool a20;  // the A20 line when DOS took the write
 };
 
 struct Console {
@@ -93,6 +95,7 @@ struct Pc {
   Port92 port92;
   Kbc kbc;
   XmsDriver xms;  // behind INT 2Fh and its entry point (xms_driver.h)
+  BiosA20 bios_a20;  // the BIOS A20 service behind INT 15h (bios_a20.h)
   Clock clock;
   Costs costs;
   Console console;
@@ -122,6 +125,9 @@ void ResetPc(Pc& pc);
 // The A20 line as the board's gate drives it: the 8042 output port bit 1
 // OR port 92h bit 1.
 bool A20Line(const Pc& pc);
+// The line the memory follows: the gate's, unless a slow gate has not
+// settled yet (board.h). Addresses above 1 MB go by this one.
+bool MemoryA20(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 

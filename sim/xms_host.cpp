@@ -9,6 +9,7 @@ namespace sim {
 namespace {
 
 constexpr uint8_t kMultiplexInterrupt = 0x2F;
+constexpr uint8_t kBiosSystemInterrupt = 0x15;
 
 // The called code runs with the interrupt flag of the pack, as the gate's
 // POPFD leaves it; afterwards the gate gives the caller its own flag back. A
@@ -21,14 +22,18 @@ void LoadInterruptFlag(Pc& pc, bool enabled) {
 }  // namespace
 
 void SoftwareInterrupt(Pc& pc, uint8_t number, RegisterPack& pack) {
-  if (number != kMultiplexInterrupt) {
+  if (number != kMultiplexInterrupt && number != kBiosSystemInterrupt) {
     char text[64];
     std::snprintf(text, sizeof text, "no handler for INT %02Xh", number);
     RaiseFault(text);
   }
   bool caller_interrupts = pc.interrupts_enabled;
   LoadInterruptFlag(pc, (pack.EFLAGS & kFlagInterrupt) != 0);
-  XmsMultiplex(pc, pack);
+  if (number == kBiosSystemInterrupt) {
+    BiosSystemInterrupt(pc, pack);
+  } else {
+    XmsMultiplex(pc, pack);
+  }
   LoadInterruptFlag(pc, caller_interrupts);
 }
 

@@ -5,6 +5,7 @@ extern "C" void KestrinMain();
 extern "C" void DorvantMain();
 extern "C" void VarnoskMain();
 extern "C" void BelmiroMain();
+extern "C" void A20ScanMain();
 
 namespace {
 
@@ -14,6 +15,7 @@ const Program kPrograms[] = {
     {"DORVANT", DorvantMain},
     {"VARNOSK", VarnoskMain},
     {"BELMIRO", BelmiroMain},
+    {"A20SCAN", A20ScanMain},
 };
 
 }  // namespace

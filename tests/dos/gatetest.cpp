@@ -128,6 +128,7 @@ constexpr uint8_t kPort92Reset = 0x01;
 constexpr uint32_t kFlagsKept = 0x7FD5;
 constexpr uint32_t kFlagsFixed = 0x0002;
 constexpr uint32_t kFlagTrap = 0x0100;
+constexpr uint32_t kFlagAlignmentCheck = 0x00040000;
 
 uint16_t passed = 0;
 uint16_t failed = 0;
@@ -329,9 +330,12 @@ void CheckGate(const GateCase& test, uint32_t seed) {
   } else {
     Expect(test.name, "in FLAGS", TestSeen.EFLAGS & 0xFFFF, loaded);
   }
-  // Bits 16-31: those the processor can hold come from the pack.
+  // Bits 16-31: those the processor can hold come from the pack. A real-mode
+  // INT clears AC on a real processor (QEMU and Bochs do; DOSBox keeps it),
+  // so behind the INT gate the handler's AC tells nothing.
   uint32_t upper = TestSeen.EFLAGS & 0xFFFF0000;
   uint32_t settable = SettableUpperFlags();
+  if (test.gate == Gate::Interrupt) settable &= ~kFlagAlignmentCheck;
   Expect(test.name, "in EFLAGS upper half from pack", upper & settable,
          input.EFLAGS & settable);
 

@@ -31,6 +31,7 @@ const StateCase kCases[] = {
     {"DORVANT", "", {"E"}, true},
     {"BELMIRO", "--xms-cost=1000000", {}, true},
     {"VARNOSK", "--xms-cost=1000000", {"/R", "/I"}, true},
+    {"A20SCAN", "", {}, true},
 };
 
 // What the next run finds at its entry, before the program runs.

@@ -251,13 +251,15 @@ TEST(CallGates, EntryIsALinearAddress) {
   EXPECT_EQ(run.pc.xms.calls[0x00], 1u);
 }
 
+// INT 2Fh is DOS's multiplex interrupt and INT 15h the BIOS's A20 service;
+// nothing else stands behind a software interrupt.
 TEST(CallGates, OtherInterruptsHaveNoHandler) {
   HostRun run;
   RunLibrary(run, "", {}, [] {
     RegisterPack pack = {};
-    CallInterrupt(0x15, pack);
+    CallInterrupt(0x13, pack);
   });
-  EXPECT_EQ(run.result.fault, "no handler for INT 15h");
+  EXPECT_EQ(run.result.fault, "no handler for INT 13h");
 }
 
 }  // namespace

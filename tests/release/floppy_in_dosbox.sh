@@ -21,6 +21,7 @@ arguments() {
     DORVANT) echo "E" "D" ;;
     BELMIRO) echo "/I" ;;
     VARNOSK) echo "/?" ;;
+    A20SCAN) echo "/I" ;;
     *) echo "" ;;
   esac
 }

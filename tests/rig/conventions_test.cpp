@@ -123,7 +123,8 @@ TEST(RigOutputErrors, EndWithTheReportAndTheDosErrorAsExitCode) {
 // ---------------------------------------------------------------------------
 
 TEST(RigStartUp, ProcessorCheckLetsA386Through) {
-  for (const char* program : {"TALMORE", "KESTRIN", "DORVANT", "BELMIRO", "VARNOSK"}) {
+  for (const char* program :
+       {"TALMORE", "KESTRIN", "DORVANT", "BELMIRO", "VARNOSK", "A20SCAN"}) {
     SCOPED_TRACE(program);
     rig::RigRun run;
     // /? keeps VARNOSK's measurement out of it.

@@ -103,6 +103,24 @@ const Row kRows[] = {
     {"VARNOSK", "", {"/?"}, true},
     {"VARNOSK", "--stdout=full:23", {"/?"}, true},
     {"VARNOSK", "--xms-cost=1000000 --stderr=fail:5", {}, true},
+    // A20SCAN: every source, then every method away and back, with INT 15h
+    // reaching the BIOS A20 service.
+    {"A20SCAN", "", {}},
+    {"A20SCAN", "", {"/?"}},
+    {"A20SCAN", "", {"/I"}},
+    {"A20SCAN", "--a20=on", {}},
+    {"A20SCAN", "--bios-a20=absent --kbc-d1=ignore --xms-gate=none", {}},
+    {"A20SCAN", "--bios-a20-gate=none", {}},
+    {"A20SCAN", "--bios-a20=unanswered --xms=absent", {}},
+    {"A20SCAN", "--bios-a20=failing --port92=absent", {}},
+    {"A20SCAN", "--bios-a20-gate=kbc --port92=02 --xms-gate=port92", {}},
+    {"A20SCAN", "--a20=on --xms-script=05:0001:00", {}},
+    {"A20SCAN", "--xms-script=05:model,06:0001:00", {}},
+    {"A20SCAN", "--xms-script=07:0000:80,05:0000:82", {}},
+    {"A20SCAN", "--stdout=full:700", {}},
+    {"A20SCAN", "--a20-settle=3", {}},
+    {"A20SCAN", "--a20-settle=5 --a20=on --port92=02", {}},
+    {"A20SCAN", "--kbc=silent:DD --xms-script=05:model,06:0001:00", {}},
 };
 
 std::string Trace(const std::vector<sim::PortAccess>& trace) {

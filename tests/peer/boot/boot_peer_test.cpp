@@ -38,6 +38,9 @@
 #ifndef A20_PEER_DOS_DIR
 #error "A20_PEER_DOS_DIR must name the build's folder of DOS programs"
 #endif
+#ifndef A20_DOS_TEST_DIR
+#error "A20_DOS_TEST_DIR must name the build's folder of DOS test programs"
+#endif
 #ifndef A20_BOOT_CELL_PARTS
 #error "A20_BOOT_CELL_PARTS must name the folder of the rows' report cells"
 #endif
@@ -245,20 +248,33 @@ Expected Belmiro(const Column& c, const std::string& args) {
   return e;
 }
 
-Expected Varnosk(const Column& c, const std::string&) {
+Expected Varnosk(const Column& c, const std::string& args) {
   Expected e;
   e.address_line = true;
   e.varnosk = true;
-  std::string warnings;
-  if (StartsOn(c)) {
-    warnings = "Warning: XMS A20 Line Enabled on enter\r\nWarning: Real A20 Line Enabled on enter\r\n";
+  bool reverse = args == "/R";
+  bool start = StartsOn(c);
+  std::string order, warnings;
+  if (!reverse) {
+    order = "Direct Order Execution (Enable then Disable)\r\n";
+    if (start) {
+      warnings =
+          "Warning: XMS A20 Line Enabled on enter\r\nWarning: Real A20 Line Enabled on enter\r\n";
+    }
+  } else {
+    order = "Reverse Order Execution (Disable then Enable)\r\n";
+    if (!start) {
+      warnings = "Warning: XMS A20 Line Disabled on enter\r\n"
+                 "Warning: Real A20 Line Disabled on enter\r\n";
+    }
+  }
+  if (start) {
     e.differs = std::string(kOrNote) + "VARNOSK would end with \"XMSA20Disable Error: 94h\".";
   }
   // COUNT stands for "N in S seconds", checked by form below.
   e.stdout_rest = DriverReport() + "\r\nQuery A20 Line Status Measurement\r\nCOUNT\r\n\r\n" +
-                  "Direct Order Execution (Enable then Disable)\r\n" + warnings +
-                  "Change A20 Line Measurement\r\nCOUNT\r\n";
-  e.line_at_end = false;
+                  order + warnings + "Change A20 Line Measurement\r\nCOUNT\r\n";
+  e.line_at_end = reverse;
   return e;
 }
 
@@ -281,6 +297,7 @@ const Row kRows[] = {
     {"DORVANT", "", Dorvant, true},      {"DORVANT", "E", Dorvant, true},
     {"DORVANT", "D", Dorvant, true},     {"DORVANT", "E /AT /PS2", Dorvant, true},
     {"BELMIRO", "/AT /PS2", Belmiro, true}, {"VARNOSK", "", Varnosk, true},
+    {"VARNOSK", "/R", Varnosk, true},
 };
 
 // On isapc the reference is an ISA-bus AT: the 8042 alone drives the line, as
@@ -348,9 +365,10 @@ std::string JsonString(const std::string& text) {
 }
 
 struct Cell {
-  std::string machine, title, program, args, session, stdout_bytes, differs;
-  int exit_code = -1;
+  std::string machine, title, program, args, session, differs;
+  boot::Result run;
   int crashes = 0;
+  std::string result;  // pass, fail, crash
 };
 
 // One file per row, named so that the rows keep their table order when the
@@ -363,9 +381,12 @@ void WriteCell(const Cell& cell, const std::string& row_key) {
   out << "{\"machine\": " << JsonString(cell.machine) << ", \"title\": "
       << JsonString(cell.title) << ", \"program\": " << JsonString(cell.program)
       << ", \"args\": " << JsonString(cell.args) << ", \"session\": "
-      << JsonString(cell.session) << ", \"stdout\": " << JsonString(cell.stdout_bytes)
-      << ", \"exitCode\": " << cell.exit_code << ", \"crashes\": " << cell.crashes
-      << ", \"differs\": " << JsonString(cell.differs) << "}\n";
+      << JsonString(cell.session) << ", \"stdout\": "
+      << (cell.run.ran ? JsonString(cell.run.stdout_bytes) : "null") << ", \"stderr\": "
+      << (cell.run.ran ? JsonString(cell.run.stderr_bytes) : "null") << ", \"exitCode\": "
+      << (cell.run.ran ? std::to_string(cell.run.exit_code) : "null") << ", \"crashes\": "
+      << cell.crashes << ", \"differs\": " << JsonString(cell.differs) << ", \"result\": "
+      << JsonString(cell.result) << "}\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -456,6 +477,38 @@ class BootPeer : public ::testing::TestWithParam<Case> {
   }
 };
 
+// The checks of one run; the caller writes the cell once they are done.
+void CheckRun(const Column& column, const char* program, const Expected& expected,
+              const boot::Result& result) {
+  ASSERT_TRUE(result.ran) << result.error;
+  EXPECT_EQ(result.exit_code, 0);
+  ExpectOutput(expected, result.stdout_bytes);
+  EXPECT_EQ(result.stderr_bytes, std::string(program) == "VARNOSK"
+                                     ? "3 Seconds Wait...\r\n3 Seconds Wait...\r\n"
+                                     : "");
+  // The machine as the program left it: no key in the BIOS buffer (these
+  // 8042s raise no IRQ 1 under command byte 74h), the command byte 47h after
+  // an 8042 sequence and the BIOS's 61h otherwise.
+  ASSERT_TRUE(result.start.valid && result.end.valid) << result.loader_text;
+  EXPECT_EQ(result.start.line_on, StartsOn(column));
+  EXPECT_EQ(result.end.keys, 0);
+  EXPECT_EQ(result.end.kbc_command, expected.kbc_sequences ? 0x47 : 0x61);
+}
+
+// Runs a row, then records its cell with the verdict of the checks.
+template <typename Checks>
+void RunRow(const Column& column, const char* program, const std::string& args,
+            const std::string& session, const boot::Request& request, const std::string& key,
+            const Expected& expected, Checks checks) {
+  Cell cell{column.id, column.title, program, args, session, expected.differs, {}, 0, ""};
+  cell.run = RunCountingCrashes(request, &cell.crashes);
+  checks(cell.run);
+  cell.result = !cell.run.ran && cell.crashes > 0 ? "crash"
+                : ::testing::Test::HasFailure()   ? "fail"
+                                                  : "pass";
+  WriteCell(cell, key);
+}
+
 TEST_P(BootPeer, ShowsWhatTheMachineDoes) {
   const Column& column = *GetParam().column;
   const Row& row = *GetParam().row;
@@ -468,31 +521,17 @@ TEST_P(BootPeer, ShowsWhatTheMachineDoes) {
   request.tail = boot::TailOf(row.args);
   request.a20 = column.a20;
   request.xms = column.gate;
-  Cell cell{column.id, column.title, row.program, row.args, "", "", ""};
-  boot::Result result = RunCountingCrashes(request, &cell.crashes);
   Expected expected = ForColumn(column, row.program, row.args, row.expect);
-  cell.stdout_bytes = result.stdout_bytes;
-  cell.exit_code = result.ran ? result.exit_code : -1;
-  cell.differs = expected.differs;
   char key[8];
   std::snprintf(key, sizeof key, "%02zu", GetParam().row_index);
-  WriteCell(cell, key);
-
-  ASSERT_TRUE(result.ran) << result.error;
-  EXPECT_EQ(result.exit_code, 0);
-  ExpectOutput(expected, result.stdout_bytes);
-  EXPECT_EQ(result.stderr_bytes,
-            std::string(row.program) == "VARNOSK" ? "3 Seconds Wait...\r\n3 Seconds Wait...\r\n"
-                                                  : "");
-  // The machine as the program left it: the gate where the last switch put
-  // it, no key in the BIOS buffer (these 8042s raise no IRQ 1 under command
-  // byte 74h), the command byte 47h after an 8042 sequence and the BIOS's 61h
-  // otherwise.
-  ASSERT_TRUE(result.start.valid && result.end.valid) << result.loader_text;
-  EXPECT_EQ(result.start.line_on, StartsOn(column));
-  EXPECT_EQ(result.end.line_on, expected.line_at_end);
-  EXPECT_EQ(result.end.keys, 0);
-  EXPECT_EQ(result.end.kbc_command, expected.kbc_sequences ? 0x47 : 0x61);
+  RunRow(column, row.program, row.args, "", request, key, expected,
+         [&](const boot::Result& result) {
+           CheckRun(column, row.program, expected, result);
+           // The gate where the program's last switch put it.
+           if (result.end.valid) {
+             EXPECT_EQ(result.end.line_on, expected.line_at_end);
+           }
+         });
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, BootPeer, ::testing::ValuesIn(AllCases()),
@@ -530,29 +569,73 @@ TEST_P(BootMidnight, WaitsEndAcrossMidnight) {
   request.tick = kTicksPerDay - row.ticks_before_midnight;
   Expected expected = ForColumn(column, row.program, "",
                                 std::string(row.program) == "VARNOSK" ? Varnosk : Belmiro);
-  Cell cell{column.id, column.title, row.program, "", "", "", ""};
-  cell.session = "BIOS tick count preset to " + std::to_string(row.ticks_before_midnight) +
-                 " ticks before midnight";
-  boot::Result result = RunCountingCrashes(request, &cell.crashes);
-  cell.stdout_bytes = result.stdout_bytes;
-  cell.exit_code = result.ran ? result.exit_code : -1;
-  cell.differs = expected.differs;
-  WriteCell(cell, std::string("midnight-") + row.program);
-
-  ASSERT_TRUE(result.ran) << result.error;
-  EXPECT_EQ(result.exit_code, 0);
-  ExpectOutput(expected, result.stdout_bytes);
-  ASSERT_TRUE(result.start.valid && result.end.valid) << result.loader_text;
-  EXPECT_GE(result.start.tick, kTicksPerDay - row.ticks_before_midnight);
-  // The BIOS restarted the count and set its flag while the program waited.
-  EXPECT_LT(result.end.tick, 200u);
-  EXPECT_NE(result.end.midnight, 0);
+  std::string session = "midnight: the BIOS tick count preset " +
+                        std::to_string(row.ticks_before_midnight) + " ticks before it";
+  RunRow(column, row.program, "", session, request, std::string("midnight-") + row.program,
+         expected, [&](const boot::Result& result) {
+           CheckRun(column, row.program, expected, result);
+           if (!result.start.valid || !result.end.valid) return;
+           EXPECT_GE(result.start.tick, kTicksPerDay - row.ticks_before_midnight);
+           // The BIOS restarted the count and set its flag while the program waited.
+           EXPECT_LT(result.end.tick, 200u);
+           EXPECT_NE(result.end.midnight, 0);
+         });
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, BootMidnight, ::testing::ValuesIn(kMidnightRows),
                          [](const ::testing::TestParamInfo<MidnightRow>& param_info) {
                            return TestName(std::string(param_info.param.column) + "_" +
                                            param_info.param.program);
+                         });
+
+// The loader as DOS: the project's two test programs of the DOS build, which
+// DOSBox also runs. STARTCHK shows the start-up (BSS cleared, the tiny model
+// set up, ESP's upper half cleared over the DEADh the loader leaves there,
+// the command tail as typed); GATETEST checks the call gates at register level
+// on the emulator's processor, through INT 21h 25h/35h/30h and a vector of
+// its own.
+class BootLoader : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!boot::EmulatorInstalled(GetParam())) {
+      GTEST_SKIP() << "the emulator for " << GetParam() << " is not installed";
+    }
+  }
+};
+
+TEST_P(BootLoader, StartsTheTestProgramsAsDosDoes) {
+  struct TestProgram {
+    const char* name;
+    const char* expected;  // exact output; empty: a GATETEST summary line
+  };
+  const TestProgram programs[] = {
+      {"STARTCHK", "BSS zero\r\ntiny model\r\nESP clean\r\ntail  Tail  check\r\n"},
+      {"GATETEST", ""},
+  };
+  for (const TestProgram& program : programs) {
+    SCOPED_TRACE(program.name);
+    boot::Request request;
+    request.machine = GetParam();
+    request.program = (fs::path(A20_DOS_TEST_DIR) / (std::string(program.name) + ".EXE")).string();
+    request.tail = " Tail  check";
+    ASSERT_TRUE(fs::is_regular_file(request.program)) << request.program;
+    boot::Result result = boot::Run(request);
+    ASSERT_TRUE(result.ran) << result.error;
+    EXPECT_EQ(result.exit_code, 0) << result.stdout_bytes;
+    if (*program.expected != '\0') {
+      EXPECT_EQ(result.stdout_bytes, program.expected);
+    } else {
+      EXPECT_TRUE(std::regex_search(result.stdout_bytes,
+                                    std::regex("(^|\n)[1-9][0-9]* passed, 0 failed\r\n$")))
+          << result.stdout_bytes;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, BootLoader,
+                         ::testing::Values("qemu-pc", "qemu-isapc", "qemu-q35", "bochs"),
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                           return TestName(param_info.param);
                          });
 
 // The loader's stream: handles, its own text, the escape, the end marks.

@@ -378,7 +378,8 @@ entry_ss:       dw      0
 entry_sp:       dw      0
 
 ; ---------------------------------------------------------------------------
-; DOS: INT 20h, INT 21h functions 40h (write) and 4Ch (exit).
+; DOS: INT 20h, INT 21h functions 40h (write) and 4Ch (exit); 25h, 35h
+; (set and get a vector) and 30h (version) for the project's test programs.
 ; ---------------------------------------------------------------------------
 int20:
         xor     al, al
@@ -389,6 +390,12 @@ int21:
         je      dos_write
         cmp     ah, 4Ch
         je      program_exit
+        cmp     ah, 25h
+        je      dos_set_vector
+        cmp     ah, 35h
+        je      dos_get_vector
+        cmp     ah, 30h
+        je      dos_version
         ; Any other function is one these programs must not need.
         push    cs
         pop     ds
@@ -434,6 +441,39 @@ dos_write:
         mov     ax, cx
         and     byte [bp + 6], 0FEh
         pop     bp
+        iret
+
+; AL = vector, DS:DX = handler.
+dos_set_vector:
+        push    es
+        push    bx
+        xor     bx, bx
+        mov     es, bx
+        mov     bl, al
+        shl     bx, 2
+        pushf
+        cli
+        mov     [es:bx], dx
+        mov     [es:bx + 2], ds
+        popf
+        pop     bx
+        pop     es
+        iret
+
+; AL = vector; returns the handler in ES:BX.
+dos_get_vector:
+        xor     bx, bx
+        mov     es, bx
+        mov     bl, al
+        shl     bx, 2
+        les     bx, [es:bx]
+        iret
+
+; DOS 5.00: AL = major, AH = minor, BX = CX = 0 (no OEM, no serial number).
+dos_version:
+        mov     ax, 0005h
+        xor     bx, bx
+        xor     cx, cx
         iret
 
 ; AL = exit code.

@@ -1,0 +1,364 @@
+// A20SCAN over the simulated PC: whole runs by their exact output and exit
+// code on the machines that matter, and after each run the machine as it
+// came (the line, both gates, interrupts on, no reset, nothing written to
+// the console while the line was away from its entry state).
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "library_run.h"
+#include "tools/a20scan/a20scan.h"
+
+namespace {
+
+const char kReport[] =
+    "XMS Function Addr: 0FE1:0010\r\n"
+    "XMS Version: 03.00h (3.0)\r\n"
+    "Driver Version: 3.95 (03.5Fh)\r\n"
+    "HMA: Present\r\n"
+    "\r\n";
+const char kNoDriver[] = "No XMS Driver\r\n\r\n";
+
+const char kOn[] = "Enabled";
+const char kOff[] = "Disabled";
+const char kNotSupported[] = "not supported";
+const char kBothGates[] = "8042, port 92h";
+
+const char kHelp[] =
+    "A20SCAN.EXE [/I]\r\n"
+    "  A20 Switching Methods Scan\r\n"
+    "  /I - Info Only, no tests\r\n"
+    "  Exit code 192 + 1 BIOS, 2 8042, 4 port 92h, 8 XMS for each that works\r\n";
+
+// The source block; a null XMS state leaves its line out (no driver).
+std::string Sources(const char* xms, const char* real, const char* at, const char* ps2,
+                    const char* bios_status, const char* bios_support) {
+  std::string text = "A20 sources on entry:\r\n";
+  if (xms != nullptr) text += std::string("  XMS driver (07h):   ") + xms + "\r\n";
+  text += std::string("  Memory wrap (Real): ") + real + "\r\n";
+  text += std::string("  8042 (AT):          ") + at + "\r\n";
+  text += std::string("  Port 92h (PS/2):    ") + ps2 + "\r\n";
+  text += std::string("  BIOS (2402h):       ") + bios_status + "\r\n";
+  text += std::string("  BIOS gates (2403h): ") + bios_support + "\r\n";
+  return text;
+}
+
+const std::string kSourcesOff = Sources(kOff, kOff, kOff, kOff, kOff, kBothGates);
+
+// The method block: heading, then one line per method, each possibly
+// followed by a line of its own (a put-back note).
+std::string Methods(bool entry_on, const std::string& bios, const std::string& kbc,
+                    const std::string& port92, const std::string& xms) {
+  return std::string("\r\nMethods, each switched to ") + (entry_on ? kOff : kOn) +
+         " and back:\r\n"
+         "  BIOS (2401h/2400h): " + bios + "\r\n"
+         "  8042 (D1h):         " + kbc + "\r\n"
+         "  Port 92h (bit 1):   " + port92 + "\r\n"
+         "  XMS (05h/06h):      " + xms + "\r\n";
+}
+
+std::string Closing(bool entry_on, bool driver) {
+  std::string text = std::string("\r\nA20 is ") + (entry_on ? kOn : kOff) +
+                     " again, as on entry.\r\n";
+  if (driver) {
+    text +=
+        "The BIOS, 8042 and port 92h tests went behind the XMS driver's back:\r\n"
+        "its own A20 count is untouched by them.\r\n";
+  }
+  return text;
+}
+
+const char kWorks[] = "works (on: 1 test, off: 1 test)";
+const char kWorksFromOn[] = "works (off: 1 test, on: 1 test)";
+const char kWorks4[] = "works (on: 4 tests, off: 4 tests)";
+const char kWorks1000[] = "works (on: 1000 tests, off: 1000 tests)";
+const char kNoEffectOn[] = "no effect (on: none of 1000)";
+const char kNoEffectOff[] = "no effect (off: none of 1000)";
+const char kPutBackOff[] = "\r\n    A20 put back to Disabled through the 8042 and port 92h";
+const char kPutBackOn[] = "\r\n    A20 put back to Enabled through the 8042 and port 92h";
+
+const std::string kDefaultScreen = std::string(kReport) + kSourcesOff +
+                                   Methods(false, kWorks, kWorks, kWorks, kWorks) +
+                                   Closing(false, true);
+
+constexpr int kAllWork = 0xC0 + 0x0F;
+
+// The machine after a run is the machine before it, and nothing reached
+// the console while the line was away from where it was on entry.
+void ExpectLeftAsItCame(const HostRun& run, const sim::Pc& before) {
+  EXPECT_EQ(run.result.fault, "");
+  EXPECT_TRUE(run.result.interrupts_on_at_exit);
+  EXPECT_TRUE(run.pc.board.resets.empty());
+  bool entry = sim::A20Line(before);
+  EXPECT_EQ(sim::A20Line(run.pc), entry);
+  EXPECT_EQ(run.pc.kbc.output_port, before.kbc.output_port);
+  EXPECT_EQ(run.pc.port92.value, before.port92.value);
+  for (const sim::ConsoleWrite& write : run.pc.console.writes) {
+    EXPECT_EQ(write.a20, entry) << "written with the line away: " << write.bytes;
+  }
+}
+
+sim::Pc MachineBefore(const std::string& description) {
+  sim::Pc pc;
+  std::string error;
+  EXPECT_TRUE(sim::BuildMachine(pc, description, &error)) << error;
+  return pc;
+}
+
+// ---------------------------------------------------------------------------
+// The default PC
+// ---------------------------------------------------------------------------
+
+TEST(A20Scan, DefaultPcEveryMethodWorks) {
+  HostRun run;
+  RunOnMachine(run, "", "A20SCAN", {});
+  ExpectLeftAsItCame(run, MachineBefore(""));
+  EXPECT_EQ(run.out(), kDefaultScreen);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(run.result.exit_code, kAllWork);
+  // Every BIOS function once for the sources, and one enable and one
+  // disable; the driver's pair leaves its count where it was.
+  EXPECT_EQ(run.pc.bios_a20.calls[0], 1u);
+  EXPECT_EQ(run.pc.bios_a20.calls[1], 1u);
+  EXPECT_EQ(run.pc.bios_a20.calls[2], 1u);
+  EXPECT_EQ(run.pc.bios_a20.calls[3], 1u);
+  EXPECT_EQ(run.pc.xms.calls[0x05], 1u);
+  EXPECT_EQ(run.pc.xms.calls[0x06], 1u);
+  EXPECT_EQ(run.pc.xms.calls[0x07], 1u);
+  EXPECT_EQ(run.pc.xms.local_enables, 0u);
+  // The 8042 leaves its sequences with the keyboard on, and no write to
+  // either gate ever carried a reset bit.
+  EXPECT_EQ(run.pc.kbc.command_byte, 0x47);
+  for (const sim::PortAccess& access : run.pc.trace) {
+    if (access.write && access.port == 0x92) {
+      EXPECT_EQ(access.value & 0x01, 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Whole runs, one row each
+// ---------------------------------------------------------------------------
+
+struct ScanCase {
+  const char* name;
+  const char* machine;
+  std::vector<std::string> words;
+  std::string out;
+  int exit_code;
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+class A20ScanRun : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(A20ScanRun, WritesExactlyAndLeavesTheMachineAsItCame) {
+  const ScanCase& c = GetParam();
+  HostRun run;
+  RunOnMachine(run, c.machine, "A20SCAN", c.words);
+  ExpectLeftAsItCame(run, MachineBefore(c.machine));
+  EXPECT_EQ(run.out(), c.out);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(run.result.exit_code, c.exit_code);
+}
+
+std::string ScanName(const ::testing::TestParamInfo<ScanCase>& info) {
+  return info.param.name;
+}
+
+const std::string kInfoOnly = std::string(kReport) + kSourcesOff;
+
+INSTANTIATE_TEST_SUITE_P(
+    HelpAndInfo, A20ScanRun,
+    ::testing::Values(
+        ScanCase{"Question", "", {"/?"}, kHelp, 0},
+        ScanCase{"LowerH", "", {"/h"}, kHelp, 0},
+        ScanCase{"UpperH", "", {"/H"}, kHelp, 0},
+        ScanCase{"HelpBeforeInfo", "", {"/?", "/I"}, kHelp, 0},
+        // Help only as the first argument; /I anywhere.
+        ScanCase{"InfoOnly", "", {"/I"}, kInfoOnly, 0},
+        ScanCase{"InfoOnlyLower", "", {"/i"}, kInfoOnly, 0},
+        ScanCase{"InfoThenQuestion", "", {"/I", "/?"}, kInfoOnly, 0},
+        ScanCase{"InfoSecond", "", {"x", "/i"}, kInfoOnly, 0},
+        ScanCase{"OtherWordsScan", "", {"/X", "/info"}, kDefaultScreen, kAllWork}),
+    ScanName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, A20ScanRun,
+    ::testing::Values(
+        // Only port 92h: no BIOS service, an 8042 without D1h, a driver that
+        // reports success and switches nothing.
+        ScanCase{"OnlyPort92", "--bios-a20=absent --kbc-d1=ignore --xms-gate=none", {},
+                 std::string(kReport) +
+                     Sources(kOff, kOff, kOff, kOff, kNotSupported, kNotSupported) +
+                     Methods(false, "not supported (2401h: error 86h)", kNoEffectOn, kWorks,
+                             kNoEffectOn) +
+                     Closing(false, true),
+                 0xC4},
+        // 2403h claims both gates, 2401h reports success, nothing moves.
+        ScanCase{"BiosClaimsSupportItLacks", "--bios-a20-gate=none", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kNoEffectOn, kWorks, kWorks, kWorks) +
+                     Closing(false, true),
+                 0xCE},
+        // The XMS driver switches through port 92h here, so that it does
+        // not depend on the 8042.
+        ScanCase{"KbcIgnoresD1", "--kbc-d1=ignore --xms-gate=port92", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kWorks, kNoEffectOn, kWorks, kWorks) +
+                     Closing(false, true),
+                 0xCD},
+        // An undecoded port reads FFh: the PS/2 source shows Enabled, and a
+        // BIOS that switches through port 92h switches nothing.
+        ScanCase{"Port92Absent", "--port92=absent", {},
+                 std::string(kReport) + Sources(kOff, kOff, kOff, kOn, kOff, kBothGates) +
+                     Methods(false, kNoEffectOn, kWorks, "not supported (port reads FFh)",
+                             kWorks) +
+                     Closing(false, true),
+                 0xCA},
+        ScanCase{"DriverEnableWithoutEffect", "--xms-gate=none", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kWorks, kWorks, kWorks, kNoEffectOn) +
+                     Closing(false, true),
+                 0xC7},
+        ScanCase{"DriverEnableFails", "--xms-script=05:0000:82", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kWorks, kWorks, kWorks, "no effect (on: error 82h)") +
+                     Closing(false, true),
+                 0xC7},
+        ScanCase{"DriverQueryFails", "--xms-script=07:0000:80", {},
+                 std::string(kReport) +
+                     Sources("error 80h", kOff, kOff, kOff, kOff, kBothGates) +
+                     Methods(false, kWorks, kWorks, kWorks, kWorks) + Closing(false, true),
+                 kAllWork},
+        ScanCase{"NoDriver", "--xms=absent", {},
+                 std::string(kNoDriver) +
+                     Sources(nullptr, kOff, kOff, kOff, kOff, kBothGates) +
+                     Methods(false, kWorks, kWorks, kWorks, "not supported (no XMS driver)") +
+                     Closing(false, false),
+                 0xC7},
+        ScanCase{"BiosUnanswered", "--bios-a20=unanswered", {},
+                 std::string(kReport) +
+                     Sources(kOff, kOff, kOff, kOff, kNotSupported, kNotSupported) +
+                     Methods(false, "not supported (2401h: no answer)", kWorks, kWorks,
+                             kWorks) +
+                     Closing(false, true),
+                 0xCE},
+        ScanCase{"BiosFailingWithCarry", "--bios-a20=failing", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, "not supported (2401h: error 01h)", kWorks, kWorks,
+                             kWorks) +
+                     Closing(false, true),
+                 0xCE},
+        ScanCase{"BiosThroughKbc", "--bios-a20-gate=kbc --bios-a20-support=0001", {},
+                 std::string(kReport) + Sources(kOff, kOff, kOff, kOff, kOff, "8042") +
+                     Methods(false, kWorks, kWorks, kWorks, kWorks) + Closing(false, true),
+                 kAllWork},
+        ScanCase{"BiosClaimsNoGate", "--bios-a20-support=0000", {},
+                 std::string(kReport) + Sources(kOff, kOff, kOff, kOff, kOff, "none") +
+                     Methods(false, kWorks, kWorks, kWorks, kWorks) + Closing(false, true),
+                 kAllWork},
+        // On through the 8042, as a BIOS leaves it: the gates are ORed, so
+        // port 92h (and the BIOS, which uses it) cannot switch it off.
+        ScanCase{"EntryOnThroughKbc", "--a20=on", {},
+                 std::string(kReport) + Sources(kOn, kOn, kOn, kOff, kOn, kBothGates) +
+                     Methods(true, kNoEffectOff, kWorksFromOn, kNoEffectOff, kWorksFromOn) +
+                     Closing(true, true),
+                 0xCA},
+        ScanCase{"EntryOnThroughPort92", "--port92=02 --xms-gate=port92", {},
+                 std::string(kReport) + Sources(kOn, kOn, kOff, kOn, kOn, kBothGates) +
+                     Methods(true, kWorksFromOn, kNoEffectOff, kWorksFromOn, kWorksFromOn) +
+                     Closing(true, true),
+                 0xCD},
+        // A driver whose disable reports success and does nothing: the line
+        // stays on, and both gates put it back.
+        ScanCase{"DriverSwitchesOnOnly", "--xms-script=05:model,06:0001:00", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kWorks, kWorks, kWorks,
+                             std::string("switches on only (on: 1 test, off: none of 1000)") +
+                                 kPutBackOff) +
+                     Closing(false, true),
+                 0xC7},
+        // A gate the memory follows only after a few wrap tests, and one
+        // slower than the bound: 999 tests still seeing the old state is
+        // the last that the 1000th test catches.
+        ScanCase{"SlowGate", "--a20-settle=3", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kWorks4, kWorks4, kWorks4, kWorks4) +
+                     Closing(false, true),
+                 kAllWork},
+        ScanCase{"GateSettlingAtTheBound", "--a20-settle=999 --xms=absent", {},
+                 std::string(kNoDriver) +
+                     Sources(nullptr, kOff, kOff, kOff, kOff, kBothGates) +
+                     Methods(false, kWorks1000, kWorks1000, kWorks1000,
+                             "not supported (no XMS driver)") +
+                     Closing(false, false),
+                 0xC7},
+        ScanCase{"GateSlowerThanTheBound", "--a20-settle=1000 --xms=absent", {},
+                 std::string(kNoDriver) +
+                     Sources(nullptr, kOff, kOff, kOff, kOff, kBothGates) +
+                     Methods(false, kNoEffectOn, kNoEffectOn, kNoEffectOn,
+                             "not supported (no XMS driver)") +
+                     Closing(false, false),
+                 0xC0},
+        // An 8042 that carries out D1h but never answers D0h: the AT line
+        // reads the stale byte, and the line the driver could not switch
+        // off is still put back through both gates.
+        ScanCase{"SilentKbcAndDriverSwitchesOnOnly",
+                 "--kbc=silent:DD --xms-script=05:model,06:0001:00", {},
+                 std::string(kReport) + kSourcesOff +
+                     Methods(false, kWorks, kWorks, kWorks,
+                             std::string("switches on only (on: 1 test, off: none of 1000)") +
+                                 kPutBackOff) +
+                     Closing(false, true),
+                 0xC7},
+        ScanCase{"DriverSwitchesOffOnly", "--a20=on --xms-script=05:0001:00", {},
+                 std::string(kReport) + Sources(kOn, kOn, kOn, kOff, kOn, kBothGates) +
+                     Methods(true, kNoEffectOff, kWorksFromOn, kNoEffectOff,
+                             std::string("switches off only (off: 1 test, on: none of 1000)") +
+                                 kPutBackOn) +
+                     Closing(true, true),
+                 0xC2}),
+    ScanName);
+
+// ---------------------------------------------------------------------------
+// Output errors
+// ---------------------------------------------------------------------------
+
+TEST(A20Scan, FailedWriteEndsWithTheDosErrorCode) {
+  HostRun run;
+  RunOnMachine(run, "--stdout=fail:5", "A20SCAN", {});
+  ExpectLeftAsItCame(run, MachineBefore("--stdout=fail:5"));
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(run.err(), "Write error 5 on standard output\r\n");
+  EXPECT_EQ(run.result.exit_code, 5);
+}
+
+// The disk fills up with the 8042's label on it: its method has run and
+// put the line back before the result is written, so the run ends with
+// the machine as it came.
+TEST(A20Scan, FullDiskDuringTheMethodsEndsAtTheEntryState) {
+  size_t label = kDefaultScreen.find("  8042 (D1h):         ");
+  ASSERT_NE(label, std::string::npos);
+  size_t room = label + 22;
+  std::string machine = "--stdout=full:" + std::to_string(room);
+  HostRun run;
+  RunOnMachine(run, machine, "A20SCAN", {});
+  ExpectLeftAsItCame(run, MachineBefore(machine));
+  EXPECT_EQ(run.out(), kDefaultScreen.substr(0, room));
+  EXPECT_EQ(run.err(), "Write error 39 on standard output\r\n");
+  EXPECT_EQ(run.result.exit_code, 39);
+  // The 8042 was tried: its output port went on and off again.
+  int d1_writes = 0;
+  for (size_t i = 0; i + 1 < run.pc.trace.size(); ++i) {
+    if (run.pc.trace[i].write && run.pc.trace[i].port == 0x64 && run.pc.trace[i].value == 0xD1) {
+      ++d1_writes;
+    }
+  }
+  EXPECT_GE(d1_writes, 2);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// A20SCAN: which ways of switching A20 work on this PC, and which of the
+// sources that show the line can be believed. Reads every source on entry
+// (XMS driver, memory wrap, 8042, port 92h, the BIOS service), then tries
+// each method (BIOS INT 15h, 8042, port 92h, XMS driver) away from the
+// entry state and back, confirmed by the memory wrap, and leaves the
+// machine as it came.
+//
+//   A20SCAN [/I]
+#include "a20scan.h"
+
+#include "args.h"
+#include "bios_a20.h"
+#include "console.h"
+#include "hex_text.h"
+#include "machine.h"
+#include "probes.h"
+#include "register_pack.h"
+#include "xms_report.h"
+
+namespace a20scan {
+
+namespace {
+
+// Every label has this length, so that states and results start in one
+// column, and the longest method line ("switches off only (off: 1000
+// tests, on: none of 1000)") still fits 75 columns.
+constexpr uint16_t kLabelLength = 22;
+
+const char kXmsLabel[] = "  XMS driver (07h):   ";
+const char kRealLabel[] = "  Memory wrap (Real): ";
+const char kAtLabel[] = "  8042 (AT):          ";
+const char kPs2Label[] = "  Port 92h (PS/2):    ";
+const char kBiosStatusLabel[] = "  BIOS (2402h):       ";
+const char kBiosSupportLabel[] = "  BIOS gates (2403h): ";
+
+const char kBiosMethodLabel[] = "  BIOS (2401h/2400h): ";
+const char kKbcMethodLabel[] = "  8042 (D1h):         ";
+const char kPort92MethodLabel[] = "  Port 92h (bit 1):   ";
+const char kXmsMethodLabel[] = "  XMS (05h/06h):      ";
+
+static_assert(sizeof kXmsLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kRealLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kAtLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kPs2Label - 1 == kLabelLength, "label column");
+static_assert(sizeof kBiosStatusLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kBiosSupportLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kBiosMethodLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kKbcMethodLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kPort92MethodLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kXmsMethodLabel - 1 == kLabelLength, "label column");
+
+const char kNotSupported[] = "not supported";
+
+void WriteHelp() {
+  WriteLine("A20SCAN.EXE [/I]");
+  WriteLine("  A20 Switching Methods Scan");
+  WriteLine("  /I - Info Only, no tests");
+  WriteLine("  Exit code 192 + 1 BIOS, 2 8042, 4 port 92h, 8 XMS for each that works");
+}
+
+bool InfoOnlyRequested() {
+  for (uint8_t n = 1; n <= ArgCount(); ++n) {
+    if (TextIs(Arg(n), "/I") || TextIs(Arg(n), "/i")) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The source block
+// ---------------------------------------------------------------------------
+
+void WriteBiosSupport(const Sources& sources) {
+  WriteText(kBiosSupportLabel);
+  if (!sources.bios_support_known) {
+    WriteLine(kNotSupported);
+    return;
+  }
+  bool kbc = (sources.bios_support & kBiosSupportsKbc) != 0;
+  bool port92 = (sources.bios_support & kBiosSupportsPort92) != 0;
+  if (kbc && port92) {
+    WriteLine("8042, port 92h");
+  } else if (kbc) {
+    WriteLine("8042");
+  } else if (port92) {
+    WriteLine("port 92h");
+  } else {
+    WriteLine("none");
+  }
+}
+
+void PrintSources(const Sources& sources) {
+  WriteLine("A20 sources on entry:");
+  if (sources.driver) {
+    WriteText(kXmsLabel);
+    if (sources.xms_failed) {
+      WriteText("error ");
+      WriteText(HexByte(sources.xms_error).chars);
+      WriteLine("h");
+    } else {
+      WriteStatusWord(sources.xms);
+    }
+  }
+  WriteStatusLine(kRealLabel, sources.real);
+  WriteStatusLine(kAtLabel, sources.at);
+  WriteStatusLine(kPs2Label, sources.ps2);
+  WriteText(kBiosStatusLabel);
+  if (sources.bios_status_known) {
+    WriteStatusWord(sources.bios_status);
+  } else {
+    WriteLine(kNotSupported);
+  }
+  WriteBiosSupport(sources);
+}
+
+// ---------------------------------------------------------------------------
+// The method lines
+// ---------------------------------------------------------------------------
+
+// "on: 1 test", "off: none of 1000", "on: error 82h".
+void WriteDirection(const Direction& direction) {
+  WriteText(direction.on ? "on: " : "off: ");
+  switch (direction.step) {
+    case Step::Settled:
+      WriteDecimal(direction.tests);
+      WriteText(direction.tests == 1 ? " test" : " tests");
+      break;
+    case Step::NoChange:
+      WriteText("none of ");
+      WriteDecimal(direction.tests);
+      break;
+    case Step::CallFailed:
+      WriteText("error ");
+      WriteText(HexByte(direction.code).chars);
+      WriteText("h");
+      break;
+    case Step::NoAnswer:
+      WriteText("no answer");
+      break;
+    case Step::NotRun:
+      WriteText("not tried");
+      break;
+  }
+}
+
+void WriteNotSupported(const MethodResult& result) {
+  WriteText(kNotSupported);
+  if (result.no_driver) {
+    WriteText(" (no XMS driver)");
+  } else if (result.port92_absent) {
+    WriteText(" (port reads FFh)");
+  } else {
+    // The BIOS's answer to its first call.
+    WriteText(" (");
+    WriteText(result.away.on ? "2401h: " : "2400h: ");
+    if (result.away.step == Step::NoAnswer) {
+      WriteText("no answer");
+    } else {
+      WriteText("error ");
+      WriteText(HexByte(result.away.code).chars);
+      WriteText("h");
+    }
+    WriteText(")");
+  }
+}
+
+// The outcome, then the directions that tell it: both for a method that
+// switched away, the one away for a method that did not.
+void WriteOutcome(const MethodResult& result) {
+  switch (result.outcome) {
+    case Outcome::NotSupported:
+      WriteNotSupported(result);
+      return;
+    case Outcome::Works:
+      WriteText("works");
+      break;
+    case Outcome::OnOnly:
+      WriteText("switches on only");
+      break;
+    case Outcome::OffOnly:
+      WriteText("switches off only");
+      break;
+    case Outcome::NoEffect:
+      WriteText("no effect");
+      break;
+  }
+  WriteText(" (");
+  WriteDirection(result.away);
+  if (result.away.step == Step::Settled) {
+    WriteText(", ");
+    WriteDirection(result.back);
+  }
+  WriteText(")");
+}
+
+// The scan so far: the methods that work, and whether the line is where
+// it was on entry, which every method needs to start from.
+struct Scan {
+  uint8_t works;
+  bool at_entry;
+};
+
+// The label stands on the screen before the method runs, so that a machine
+// that hangs in one shows which; the result follows once the line is back.
+// Both gates go back to their entry bits before anything more is written,
+// which also brings back a line the method could not; if even that fails,
+// the methods after it are not tried.
+void ScanMethod(uint8_t method, const char* label, const Sources& sources, Scan& scan) {
+  WriteText(label);
+  if (!scan.at_entry) {
+    WriteLine("not tried");
+    return;
+  }
+  MethodResult result;
+  switch (method) {
+    case kWorksBios: TryBios(sources.real, result); break;
+    case kWorksKbc: TryKbc(sources.real, result); break;
+    case kWorksPort92: TryPort92(sources.real, result); break;
+    default: TryXms(sources.real, sources.driver, result); break;
+  }
+  RestoreGates(sources, result);
+  WriteOutcome(result);
+  WriteLineEnd();
+  if (result.restore == Restore::ByGates) {
+    WriteText("    A20 put back to ");
+    WriteText(StatusWord[sources.real ? 1 : 0]);
+    WriteLine(" through the 8042 and port 92h");
+  } else if (result.restore == Restore::Failed) {
+    WriteText("    A20 could not be put back to ");
+    WriteText(StatusWord[sources.real ? 1 : 0]);
+    WriteLine(": no further method is tried");
+    scan.at_entry = false;
+  }
+  if (result.outcome == Outcome::Works) scan.works = uint8_t(scan.works | method);
+}
+
+void WriteClosing(const Sources& sources) {
+  bool now = RealA20Enabled();
+  WriteText("A20 is ");
+  WriteText(StatusWord[now ? 1 : 0]);
+  if (now == sources.real) {
+    WriteLine(" again, as on entry.");
+  } else {
+    WriteText(", not ");
+    WriteText(StatusWord[sources.real ? 1 : 0]);
+    WriteLine(" as on entry.");
+  }
+  if (sources.driver) {
+    WriteLine("The BIOS, 8042 and port 92h tests went behind the XMS driver's back:");
+    WriteLine("its own A20 count is untouched by them.");
+  }
+}
+
+}  // namespace
+
+}  // namespace a20scan
+
+extern "C" void A20ScanMain() {
+  using namespace a20scan;
+
+  if (HelpRequested()) {
+    WriteHelp();
+    ExitProgram(0);
+  }
+  bool info_only = InfoOnlyRequested();
+
+  // The driver is found and reported as DORVANT does.
+  Sources sources = {};
+  RegisterPack pack;
+  sources.driver = ReportXmsDriver(pack);
+  WriteLineEnd();
+  ReadSources(sources);
+  PrintSources(sources);
+  if (info_only) ExitProgram(0);
+
+  // One method at a time, each from the entry state and back to it.
+  WriteLineEnd();
+  WriteText("Methods, each switched to ");
+  WriteText(StatusWord[sources.real ? 0 : 1]);
+  WriteLine(" and back:");
+  Scan scan = {0, true};
+  ScanMethod(kWorksBios, kBiosMethodLabel, sources, scan);
+  ScanMethod(kWorksKbc, kKbcMethodLabel, sources, scan);
+  ScanMethod(kWorksPort92, kPort92MethodLabel, sources, scan);
+  ScanMethod(kWorksXms, kXmsMethodLabel, sources, scan);
+
+  WriteLineEnd();
+  WriteClosing(sources);
+  ExitProgram(uint8_t(kExitBase + scan.works));
+}
