@@ -24,12 +24,14 @@
 extern bool IgnoreErrors;  // defined with the pack variant's globals (xms.cpp)
 
 #if A20_DOS
-// The DOS provider's inline far call and XmsCallsDone.
+// The DOS provider's inline far call, XmsCallsDone and
+// XMS_FAILURE_PATH_ARGUMENTS.
 #include "dos/xms_direct.h"
 #else
 // The host provider has no ES or direction flag for a driver to change.
 inline XmsAnswer XmsCallInLoop(uint8_t function) { return XmsDirectCall(function); }
 inline void XmsCallsDone() {}
+#define XMS_FAILURE_PATH_ARGUMENTS
 #endif
 
 namespace XmsDirect {
@@ -44,9 +46,9 @@ void XMSA20Disable();
 // the program, or, for a failed switch with IgnoreErrors, a quiet return.
 // They take BL alone, so that the loop hands over one register, and only
 // when the call failed.
-[[noreturn, gnu::cold]] void QueryFailed(uint8_t bl);
-[[gnu::cold]] void EnableFailed(uint8_t bl);
-[[gnu::cold]] void DisableFailed(uint8_t bl);
+[[noreturn, gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void QueryFailed(uint8_t bl);
+[[gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void EnableFailed(uint8_t bl);
+[[gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void DisableFailed(uint8_t bl);
 
 namespace InLoop {
 

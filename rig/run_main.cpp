@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "description.h"
+#include "parse.h"
 #include "rig.h"
 #include "run_output.h"
 
@@ -41,15 +42,6 @@ std::string DosDir() {
     if (slash != std::string::npos) return self.substr(0, slash) + "/dos";
   }
   return A20_RIG_DOS_DIR;
-}
-
-bool ParseCount(const std::string& text, uint64_t* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-  if (*end != '\0' || text[0] == '-') return false;
-  *value = parsed;
-  return true;
 }
 
 void ReportCounts(const rig::InstructionCounts& counts) {
@@ -96,12 +88,12 @@ int main(int argc, char** argv) {
     } else if (option == "--state") {
       state = true;
     } else if (option.rfind("--budget=", 0) == 0) {
-      if (!ParseCount(option.substr(9), &rig_options.instruction_budget)) {
+      if (!sim::ParseDecimal(option.substr(9), &rig_options.instruction_budget)) {
         std::fprintf(stderr, "a20rig-run: bad option: %s\n", option.c_str());
         return 2;
       }
     } else if (option.rfind("--instruction-ns=", 0) == 0) {
-      if (!ParseCount(option.substr(17), &rig_options.instruction_ns)) {
+      if (!sim::ParseDecimal(option.substr(17), &rig_options.instruction_ns)) {
         std::fprintf(stderr, "a20rig-run: bad option: %s\n", option.c_str());
         return 2;
       }

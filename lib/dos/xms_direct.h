@@ -45,3 +45,9 @@
       :
       : "memory");
 }
+
+// How the inline wrappers hand BL to their failure paths (lib/
+// xms_direct.h): in EAX, so that each of the many call sites in the
+// written-out loops is a move and the call, with no stack argument to push
+// and pop.
+#define XMS_FAILURE_PATH_ARGUMENTS __attribute__((regparm(1)))

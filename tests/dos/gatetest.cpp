@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "console.h"
+#include "dos/xms_direct.h"
 #include "gate_caller.h"
 #include "machine.h"
 
@@ -393,6 +394,38 @@ void CheckDirectCall() {
          a + b + c, keep + (keep ^ 0xFFFF) + keep + 7);
 }
 
+// The inline call of VARNOSK's timed loops, several in a row as there:
+// AH alone loaded each time, AX and BL back, values the compiler keeps
+// across the calls intact, and ES and the direction flag as the driver
+// left them until XmsCallsDone sets them again.
+void CheckLoopCall() {
+  XmsEntry = FarAddress{uint16_t(uintptr_t(&TestDirectHandler)), DataSegment()};
+  TestReply.EAX = 0x56780001;
+  TestReply.EBX = 0x9ABC0042;
+  TestReply.ES = 0x2345;
+  volatile uint32_t keep = 0xC0FFEE11;
+  uint32_t a = keep, b = keep ^ 0xFFFF;
+  constexpr uint8_t kCalls = 5;
+  uint16_t answers = 0;
+  uint8_t codes = 0;
+  for (uint8_t call = 0; call < kCalls; ++call) {
+    XmsAnswer answer = XmsCallInLoop(0x05);
+    answers = uint16_t(answers + answer.AX);
+    codes = uint8_t(codes | answer.BL);
+  }
+  uint16_t es_before = ExtraSegment();
+  uint16_t df_before = GetFlags() & kFlagDirection;
+  XmsCallsDone();
+  Expect("XmsCallInLoop", "AH loaded", (TestSeen.EAX >> 8) & 0xFF, 0x05);
+  Expect("XmsCallInLoop", "AX of every call", answers, kCalls);
+  Expect("XmsCallInLoop", "BL", codes, 0x42);
+  Expect("XmsCallInLoop", "ES as the driver left it", es_before, 0x2345);
+  Expect("XmsCallInLoop", "DF as the driver left it", df_before, kFlagDirection);
+  Expect("XmsCallsDone", "ES = DS", ExtraSegment(), DataSegment());
+  Expect("XmsCallsDone", "DF clear", GetFlags() & kFlagDirection, 0);
+  Expect("XmsCallInLoop", "values the compiler kept", a + b, keep + (keep ^ 0xFFFF));
+}
+
 void CheckFlags() {
   InterruptsOff();
   uint16_t off = GetFlags();
@@ -549,6 +582,7 @@ extern "C" void GateTestMain() {
 
   CheckGates();
   CheckDirectCall();
+  CheckLoopCall();
   CheckFlags();
   CheckMemory(handler);
   SetVector(kTestVector, old_vector);
