@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "machine.h"
+
 constexpr uint16_t kPort92 = 0x92;
 constexpr uint8_t kPort92A20 = 0x02;
 // A 1 written to bit 0 resets the processor. Some chipsets and emulators
@@ -12,5 +14,11 @@ constexpr uint8_t kPort92A20 = 0x02;
 constexpr uint8_t kPort92Reset = 0x01;
 
 // Reads the port, sets or clears bit 1, clears bit 0 and writes the byte
-// back; every other bit is written as it was read.
-void Port92SetA20(bool enable);
+// back; every other bit is written as it was read. Static inline: each
+// program gets a copy of its own that the compiler may call as it likes,
+// which keeps TALMORE.EXE at the size it had with a private copy.
+static inline void Port92SetA20(bool enable) {
+  uint8_t value = PortIn(kPort92);
+  value = enable ? uint8_t(value | kPort92A20) : uint8_t(value & ~kPort92A20);
+  PortOut(kPort92, uint8_t(value & ~kPort92Reset));
+}

@@ -11,7 +11,8 @@
 //   HLT               -> sim::Halt (waits for the next timer tick)
 //   INT 21h           -> a DOS stand-in: 40h write (sim::ConsoleWriteBytes),
 //                        4Ch exit; any other function stops the run
-//   INT n (others)    -> sim::SoftwareInterrupt (INT 2Fh: the XMS driver)
+//   INT n (others)    -> sim::SoftwareInterrupt (INT 2Fh: the XMS driver,
+//                        INT 15h: the BIOS A20 service)
 //   far call to the XMS entry -> sim::FarCall
 //
 // Every INT goes through the interrupt vector table as on a PC: the rig

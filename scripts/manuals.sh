@@ -33,7 +33,8 @@
 # so a sample sees the machine as the one before left it. A screen shows the
 # command after the prompt C:\> and the lines the program wrote, standard
 # output and standard error as they came (in DOSBox, standard output only),
-# all indented by four blanks. "@VERSION@" becomes the project's version.
+# all indented by four blanks. "@VERSION@" becomes the project's version,
+# filled with blanks to the placeholder's 9 columns, so headers keep theirs.
 #
 # DOS text: every line ends with CR LF, at most 79 columns, bytes 20h to 7Eh.
 set -euo pipefail
@@ -262,10 +263,11 @@ case "$mode" in
   render)
     out="${1:?render needs an output folder}"
     mkdir -p "$out"
+    version=$(printf '%-9s' "$A20_VERSION")
     # The faults by the source's line numbers first.
     status=0
     for page in "${pages[@]}"; do
-      awk -v file="doc/$page.TXT" -v version="$A20_VERSION" '
+      awk -v file="doc/$page.TXT" -v version="$version" '
         /^\.\.( |$)/ { next }
         { line = $0; gsub(/@VERSION@/, version, line)
           if (length(line) > 79) { print file ":" NR ": " length(line) " columns"; bad = 1 }
@@ -275,7 +277,7 @@ case "$mode" in
     [ $status = 0 ] || fail "the pages above would not be DOS text"
     for page in "${pages[@]}"; do
       grep -v -e '^\.\. ' -e '^\.\.$' "$root/doc/$page.TXT" |
-        sed -e "s/@VERSION@/$A20_VERSION/g" -e 's/$/\r/' > "$out/$page.TXT"
+        sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' > "$out/$page.TXT"
     done
     rendered=()
     for page in "${pages[@]}"; do rendered+=("$out/$page.TXT"); done

@@ -141,7 +141,7 @@ entered=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
   echo "Title:          A20 toolkit"
   echo "Version:        $A20_VERSION"
   echo "Entered-date:   $entered"
-  echo "Description:    A20 line status and switch: XMS, 8042, port 92h, memory wrap"
+  echo "Description:    Shows and switches the A20 line (XMS, 8042, port 92h, BIOS)"
   echo "Keywords:       A20, XMS, HMA, 8042, keyboard controller, port 92h"
   echo "Author:         The A20 toolkit developers"
   echo "Maintained-by:  The A20 toolkit developers"

@@ -141,6 +141,19 @@ times=$(mdir -i "$img" :: | awk 'NF >= 2 && $(NF - 1) ~ /^[0-9]+-[0-9]+-[0-9]+$/
 want=$(date -u -d "@$((commit_epoch / 2 * 2))" '+%Y-%m-%d %H:%M')
 [ "$times" = "$want" ] || check_failed "A20TOOLS.IMG: file times $(echo $times) instead of $want"
 
+# --- no names of the machine that built them ----------------------------------------
+# The unpacked files and the floppy (which is not compressed) must not hold
+# the build's folders or the host's name; the sources are what git holds.
+leaks=("$root" "$(cd "$build" && pwd -P)" "$(cd "$root" && pwd -P)")
+host=$(hostname 2>/dev/null || true)
+if [ ${#host} -ge 6 ] && ! git -C "$root" grep -qF -- "$host"; then leaks+=("$host"); fi
+mapfile -t leaks < <(printf '%s\n' "${leaks[@]}" | sort -u)
+for leak in "${leaks[@]}"; do
+  for f in "$img" "$flat"/* "$pkg"/APPINFO/* "$pkg"/BIN/* "$pkg"/DOC/A20TOOLS/*; do
+    grep -qF -- "$leak" "$f" && check_failed "$(basename "$f") contains '$leak'"
+  done
+done
+
 # --- SHA256SUM.TXT ----------------------------------------------------------------
 lint "$dist/SHA256SUM.TXT" || check_failed "SHA256SUM.TXT is not DOS text"
 tr -d '\r' < "$dist/SHA256SUM.TXT" | awk '{ print $2 }' > "$scratch/sums.list"
