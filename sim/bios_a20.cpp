@@ -37,12 +37,13 @@ void Done(RegisterPack& pack) {
   SetCarry(pack, false);
 }
 
-// The BIOS's own port I/O goes to the driver's trace, as code outside the
-// program; its time is part of the call, each repeated poll one bus cycle.
-uint8_t In(Pc& pc, uint16_t port) { return ReadPort(pc, port, BusMaster::Driver); }
+// The BIOS's own port I/O goes to the driver's trace, marked as the
+// BIOS's, as code outside the program; its time is part of the call, each
+// repeated poll one bus cycle.
+uint8_t In(Pc& pc, uint16_t port) { return ReadPort(pc, port, BusMaster::Bios); }
 
 void Out(Pc& pc, uint16_t port, uint8_t value) {
-  WritePort(pc, port, value, BusMaster::Driver);
+  WritePort(pc, port, value, BusMaster::Bios);
 }
 
 void KbcWaitInputEmpty(Pc& pc) {

@@ -270,8 +270,8 @@ const std::vector<MachineOption> kMachineOptions = {
 
 const std::vector<OptionHelp> kRunCommandOptions = {
     {"--trace", "FILE",
-     "(command line only) write every port access to FILE, one a line (out 64h=D1h); the XMS "
-     "driver's own begin with xms"},
+     "(command line only) write every port access to FILE, one a line (out 64h=D1h); those "
+     "of the XMS driver's and the BIOS's own code begin with xms and bios"},
 };
 
 // Help columns: the option, then its text from column 28, wrapped at 79.

@@ -15,7 +15,7 @@ void Record(Pc& pc, BusMaster by, const PortAccess& access) {
   }
   ++pc.driver_port_accesses;
   if (pc.driver_trace.size() < Pc::kDriverTraceLimit) {
-    pc.driver_trace.push_back({pc.trace.size(), access});
+    pc.driver_trace.push_back({pc.trace.size(), access, by});
   }
 }
 
@@ -59,6 +59,10 @@ std::string PortAccessText(const PortAccess& access) {
   std::snprintf(text, sizeof text, "%s %02Xh=%02Xh", access.write ? "out" : "in",
                 unsigned(access.port), unsigned(access.value));
   return text;
+}
+
+const char* BusMasterName(BusMaster by) {
+  return by == BusMaster::Bios ? "bios" : by == BusMaster::Driver ? "xms" : "program";
 }
 
 bool A20Line(const Pc& pc) { return pc.board.a20; }

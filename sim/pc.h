@@ -38,14 +38,20 @@ struct PortAccess {
 std::string PortAccessText(const PortAccess& access);
 
 // Who made a bus cycle. The program's accesses cost a bus cycle of virtual
-// time each and go to pc.trace; the XMS driver's own code (switching A20)
-// goes to pc.driver_trace, and its time is part of the call's cost.
-enum class BusMaster { Program, Driver };
+// time each and go to pc.trace; the code below the program, the XMS
+// driver's and the BIOS's own (switching A20), goes to pc.driver_trace, and
+// its time is part of the call's cost.
+enum class BusMaster { Program, Driver, Bios };
 
-// A port access of the driver's, after `position` accesses of the program.
+// "xms" or "bios": how the trace file marks code below the program.
+const char* BusMasterName(BusMaster by);
+
+// A port access of the code below the program, after `position` accesses
+// of the program.
 struct DriverPortAccess {
   size_t position;
   PortAccess access;
+  BusMaster by;
 };
 
 // One DOS output handle. fail_code makes every write fail with that DOS

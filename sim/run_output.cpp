@@ -19,7 +19,8 @@ void WriteTraceFile(const Pc& pc, const std::string& path) {
   auto driver_accesses_before = [&](size_t position) {
     for (; driver < pc.driver_trace.size() && pc.driver_trace[driver].position <= position;
          ++driver) {
-      trace << "xms " << PortAccessText(pc.driver_trace[driver].access) << "\n";
+      const DriverPortAccess& entry = pc.driver_trace[driver];
+      trace << BusMasterName(entry.by) << " " << PortAccessText(entry.access) << "\n";
     }
   };
   for (size_t i = 0; i < pc.trace.size(); ++i) {
@@ -28,8 +29,8 @@ void WriteTraceFile(const Pc& pc, const std::string& path) {
   }
   driver_accesses_before(pc.trace.size());
   if (pc.driver_port_accesses > pc.driver_trace.size()) {
-    trace << "xms: " << pc.driver_port_accesses - pc.driver_trace.size()
-          << " more port accesses of the driver not recorded\n";
+    trace << "and " << pc.driver_port_accesses - pc.driver_trace.size()
+          << " more port accesses of the XMS driver and the BIOS, not recorded\n";
   }
 }
 

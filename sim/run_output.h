@@ -14,8 +14,8 @@ namespace sim {
 void ReplayConsole(const Pc& pc);
 
 // Writes the port accesses to a file, one a line: "out 64h=D0h" for the
-// program's, "xms out 64h=D1h" for the XMS driver's own, in the order they
-// were made.
+// program's, "xms out 64h=D1h" for the XMS driver's own and "bios ..." for
+// the BIOS's, in the order they were made.
 void WriteTraceFile(const Pc& pc, const std::string& path);
 
 // The program's exit code, or 3 with a message when the machine stopped

@@ -3,11 +3,14 @@
 // answers, flags, cost and the machine-description options.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "description.h"
 #include "pc.h"
+#include "run_output.h"
 #include "xms_host.h"
 
 namespace {
@@ -303,6 +306,15 @@ TEST(XmsDriver, DriverTraceKeepsItsPlaceInTheProgramsTrace) {
   EXPECT_EQ(positions, (std::vector<size_t>{1, 1, 2, 2}));
   EXPECT_EQ(DriverTraffic(pc),
             (std::vector<std::string>{"in 92h=00h", "out 92h=02h", "in 92h=02h", "out 92h=00h"}));
+  // The trace file shows them in the order they were made, each marked.
+  std::string path = ::testing::TempDir() + "xms_driver_trace.txt";
+  sim::WriteTraceFile(pc, path);
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(),
+            "out 92h=00h\nxms in 92h=00h\nxms out 92h=02h\nin 92h=02h\nxms in 92h=02h\n"
+            "xms out 92h=00h\n");
 }
 
 TEST(XmsDriver, ScriptedAnswers) {

@@ -133,7 +133,8 @@ std::string Trace(const std::vector<sim::PortAccess>& trace) {
 std::string DriverTrace(const sim::Pc& pc) {
   std::string text;
   for (const sim::DriverPortAccess& entry : pc.driver_trace) {
-    text += std::to_string(entry.position) + ": " + sim::PortAccessText(entry.access) + "\n";
+    text += std::to_string(entry.position) + ": " + sim::BusMasterName(entry.by) + " " +
+            sim::PortAccessText(entry.access) + "\n";
   }
   return text + "in all " + std::to_string(pc.driver_port_accesses) + "\n";
 }

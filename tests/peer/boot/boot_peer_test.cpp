@@ -19,6 +19,10 @@
 //     midnight flag; QEMU's -rtc base cannot bring the tick there late in the
 //     day, so the midnight rows preset 0040:006Ch.
 //
+// Each row's sentence on how the machine differs from a real PC is checked
+// against the project's own model of one (a20sim-run, gates ORed): the
+// output equals the model's exactly where the row has no sentence.
+//
 // Every row also writes its cell for the compatibility report
 // (build/peers/cells/<machine>.jsonl, gathered after the rows ran).
 
@@ -40,6 +44,9 @@
 #endif
 #ifndef A20_DOS_TEST_DIR
 #error "A20_DOS_TEST_DIR must name the build's folder of DOS test programs"
+#endif
+#ifndef A20_SIM_RUN
+#error "A20_SIM_RUN must name a20sim-run"
 #endif
 #ifndef A20_BOOT_CELL_PARTS
 #error "A20_BOOT_CELL_PARTS must name the folder of the rows' report cells"
@@ -477,6 +484,46 @@ class BootPeer : public ::testing::TestWithParam<Case> {
   }
 };
 
+// The simulated PC set up as the real PC a row's "differs" sentence speaks
+// of: the two gates ORed, both starting as the column's; for isapc an AT
+// without port 92h; the driver answering as the loader's stand-in.
+std::string SimOptions(const Column& column) {
+  bool on = StartsOn(column);
+  std::string options = "--xms-version=0300 --xms-revision=0100 --hma=absent";
+  options += column.gate == boot::XmsGate::Port92 ? " --xms-gate=port92" : " --xms-gate=kbc";
+  options += on ? " --a20=on" : " --a20=off";
+  if (std::string(column.machine) == "qemu-isapc") {
+    options += " --port92=absent";
+  } else {
+    options += on ? " --port92-value=02" : " --port92-value=00";
+  }
+  return options;
+}
+
+std::string SimOutput(const Column& column, const std::string& program,
+                      const std::string& args) {
+  std::string command = std::string("'") + A20_SIM_RUN + "' " + SimOptions(column) + " " +
+                        program + " " + args + " 2>/dev/null";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+// The output without what differs between any two machines by nature: the
+// driver's address and VARNOSK's counts.
+std::string Comparable(const std::string& program, std::string out) {
+  if (program == "DORVANT" || program == "BELMIRO" || program == "VARNOSK") {
+    size_t end = out.find(kCrLf);
+    if (end != std::string::npos) out = out.substr(end + 2);
+  }
+  return std::regex_replace(out, std::regex("[0-9]+ in [0-9]+\\.[0-9]+ seconds"), "COUNT");
+}
+
 // The checks of one run; the caller writes the cell once they are done.
 void CheckRun(const Column& column, const char* program, const Expected& expected,
               const boot::Result& result) {
@@ -530,6 +577,14 @@ TEST_P(BootPeer, ShowsWhatTheMachineDoes) {
            // The gate where the program's last switch put it.
            if (result.end.valid) {
              EXPECT_EQ(result.end.line_on, expected.line_at_end);
+           }
+           // The row's sentence against the project's own model of a real
+           // PC: the output is the model's exactly where no sentence is.
+           if (result.ran) {
+             std::string sim = SimOutput(column, row.program, row.args);
+             EXPECT_EQ(Comparable(row.program, sim) == Comparable(row.program, result.stdout_bytes),
+                       expected.differs.empty())
+                 << "the simulated PC (" << SimOptions(column) << ") shows:\n" << sim;
            }
          });
 }
