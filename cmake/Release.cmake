@@ -71,3 +71,5 @@ add_test(NAME release.floppy_in_dosbox
   COMMAND bash ${A20_RELEASE_TEST_DIR}/floppy_in_dosbox.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
 set_tests_properties(release.contents release.reproducible release.floppy_in_dosbox PROPERTIES
   FIXTURES_REQUIRED a20_release_files LABELS release TIMEOUT 300)
+# The second build is the longest of them: start it early.
+set_tests_properties(release.reproducible PROPERTIES COST 60)

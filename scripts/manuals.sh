@@ -46,7 +46,11 @@ if [ "${1:-}" = "--build" ]; then
   shift 2
 fi
 mode="${1:-}"
-[ -n "$mode" ] || { sed -n '2,/^set -e/{/^set -e/d;s/^# \{0,1\}//p}' "$0" >&2; exit 2; }
+usage() { sed -n '2,/^set -e/{/^set -e/d;s/^# \{0,1\}//p}' "$0"; }
+case "$mode" in
+  "") usage >&2; exit 2 ;;
+  -h|--help) usage; exit 0 ;;
+esac
 shift
 
 fail() { echo "manuals: $*" >&2; exit 1; }

@@ -13,7 +13,11 @@ set -uo pipefail
 other="$scratch/elsewhere/a20-second-build"
 mkdir -p "$(dirname "$other")"
 git clone -q --no-checkout "$root" "$other" || { check_failed "git clone"; finish; }
-git -C "$other" checkout -q "$(git -C "$root" rev-parse HEAD)" || { check_failed "git checkout"; finish; }
+# HEAD itself, which need not be on a branch (a CI checkout is often detached).
+git -C "$other" fetch -q origin HEAD && git -C "$other" checkout -q FETCH_HEAD ||
+  { check_failed "git checkout of the tree's HEAD"; finish; }
+[ "$(git -C "$other" rev-parse HEAD)" = "$(git -C "$root" rev-parse HEAD)" ] ||
+  { check_failed "the clone is not at the tree's HEAD"; finish; }
 # The tree's tracked files as they are now, not as committed.
 git -C "$root" ls-files -z | while IFS= read -r -d '' f; do
   if [ -f "$root/$f" ]; then

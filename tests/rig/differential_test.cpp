@@ -61,6 +61,10 @@ const Row kRows[] = {
     {"DORVANT", "--a20=on", {"D", "/PS2", "/AT"}},
     {"DORVANT", "--xms-gate=port92", {"E", "/AT", "/PS2"}},
     {"DORVANT", "--xms-gate=none", {"E"}},
+    // The driver's own 8042 waits on a slow controller: the same traffic and
+    // the same extra time in both builds.
+    {"DORVANT", "--kbc=slow:3", {"E", "/AT"}},
+    {"DORVANT", "--a20=on --kbc=slow:1 --kbc-stale=9C", {"D", "/AT"}},
     {"DORVANT", "--xms-script=05:0000:82", {"E", "/AT"}},
     {"DORVANT", "--a20=on --xms-script=06:0000:94", {"D"}},
     {"DORVANT", "--port92=02", {"D", "/PS2"}},
