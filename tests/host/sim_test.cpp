@@ -83,6 +83,46 @@ TEST(A20Gate, BoardTellsEveryChangeOfTheLine) {
   EXPECT_TRUE(pc.board.resets.empty());
 }
 
+// A gate that settles slowly: the devices see the gate at once, memory
+// only after N wrap tests (reads that begin at 0000:0000) have still seen
+// the old state; the board's listener hears of it when memory follows. A
+// gate that goes back before then never moves the memory.
+TEST(A20Gate, MemoryFollowsASlowGateAfterItsWrapTests) {
+  struct Case {
+    uint32_t settle;
+    std::vector<bool> memory;  // after the write, then after each wrap test
+  } cases[] = {
+      {0, {true, true, true}},
+      {1, {false, false, true, true}},
+      {3, {false, false, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("settle " + std::to_string(c.settle));
+    sim::Pc pc = Machine("--a20-settle=" + std::to_string(c.settle));
+    std::vector<bool> heard;
+    pc.board.a20_changed = [&](bool line) { heard.push_back(line); };
+    sim::WritePort(pc, 0x92, 0x02);
+    EXPECT_TRUE(sim::A20Line(pc));
+    std::vector<bool> memory = {sim::MemoryA20(pc)};
+    for (size_t test = 1; test < c.memory.size(); ++test) {
+      sim::NoteWrapTestRead(pc);
+      memory.push_back(sim::MemoryA20(pc));
+    }
+    EXPECT_EQ(memory, c.memory);
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), 0x100000u);
+  }
+  sim::Pc pc = Machine("--a20-settle=2");
+  int heard = 0;
+  pc.board.a20_changed = [&](bool) { ++heard; };
+  sim::WritePort(pc, 0x92, 0x02);
+  sim::NoteWrapTestRead(pc);
+  sim::WritePort(pc, 0x92, 0x00);  // back before memory followed
+  for (int test = 0; test < 4; ++test) sim::NoteWrapTestRead(pc);
+  EXPECT_FALSE(sim::MemoryA20(pc));
+  EXPECT_EQ(heard, 0);
+}
+
 TEST(A20Gate, DefaultMemoryDiffersAcrossTheWrap) {
   sim::Pc pc = Machine("--a20=on");
   int differing = 0;

@@ -95,7 +95,7 @@ const Column kColumns[] = {
      "Bochs 2.7 (Bochs BIOS), A20 off at start, XMS through port 92h"},
 };
 
-// The four sources a panel shows, and what the machine holds.
+// The four sources a panel shows.
 struct Sources {
   bool xms, real, at, ps2;
 };
