@@ -107,7 +107,7 @@ screen() {
 # leaves $work/PAGE.N.prompt and .out, or a line in $work/faults.
 run_samples() {
   local page="$1" src="$root/doc/$1.TXT"
-  local -a kinds=() specs=()
+  local -a kinds=() commands=()
   local line inside=0
   while IFS= read -r line || [ -n "$line" ]; do
     case "$line" in
@@ -116,7 +116,7 @@ run_samples() {
         inside=1
         line=${line#.. }
         kinds+=("${line%% *}")
-        specs+=("${line#* }") ;;
+        commands+=("${line#* }") ;;
       ".. quote "*)
         [ $inside = 0 ] || fail "doc/$page.TXT: quote inside a sample: $line"
         inside=1 ;;
@@ -127,21 +127,21 @@ run_samples() {
   done < "$src"
   [ $inside = 0 ] || fail "doc/$page.TXT: a sample without its .. end"
 
-  local i spec shown prompt
+  local i command shown prompt
   local -a words opts dosbox_cmds=() dosbox_noxms=()
   for i in "${!kinds[@]}"; do
-    spec="${specs[$i]}" shown=""
-    case "$spec" in *" :: "*) shown="${spec#* :: }"; spec="${spec%% :: *}" ;; esac
-    read -r -a words <<<"$spec"
+    command="${commands[$i]}" shown=""
+    case "$command" in *" :: "*) shown="${command#* :: }"; command="${command%% :: *}" ;; esac
+    read -r -a words <<<"$command"
     case "${kinds[$i]}" in
       sample|sample-stderr)
         opts=()
         while [ ${#words[@]} -gt 0 ] && [ "${words[0]#--}" != "${words[0]}" ]; do
           opts+=("${words[0]}"); words=("${words[@]:1}")
         done
-        [ ${#words[@]} -gt 0 ] || fail "doc/$page.TXT: no program in: ${specs[$i]}"
+        [ ${#words[@]} -gt 0 ] || fail "doc/$page.TXT: no program in: ${commands[$i]}"
         prompt="${words[*]}"
-        run_sim "$page" "$i" "${kinds[$i]}" "${specs[$i]}" "${opts[@]+"${opts[@]}"}" -- "${words[@]}" & ;;
+        run_sim "$page" "$i" "${kinds[$i]}" "${commands[$i]}" "${opts[@]+"${opts[@]}"}" -- "${words[@]}" & ;;
       dosbox) dosbox_cmds+=("$i"); prompt="${words[*]}" ;;
       dosbox-noxms) dosbox_noxms+=("$i"); prompt="${words[*]}" ;;
     esac
@@ -151,10 +151,10 @@ run_samples() {
   run_dosbox "$page" off "${dosbox_noxms[@]+"${dosbox_noxms[@]}"}" &
 }
 
-# run_sim PAGE N KIND SPEC OPTION... -- PROGRAM ARG...: one sample on the
+# run_sim PAGE N KIND COMMAND OPTION... -- PROGRAM ARG...: one sample on the
 # simulated PC.
 run_sim() {
-  local page="$1" i="$2" kind="$3" spec="$4" status=0
+  local page="$1" i="$2" kind="$3" command="$4" status=0
   shift 4
   local -a opts=()
   while [ "$1" != -- ]; do opts+=("$1"); shift; done
@@ -166,7 +166,7 @@ run_sim() {
     "$A20_SIM_RUN" "${opts[@]+"${opts[@]}"}" "$@" 2> "$out" >/dev/null || status=$?
   fi
   if [ $status = 3 ] || grep -q '^a20sim-run: ' "$out"; then
-    { cat "$out"; echo "doc/$page.TXT: the simulated PC stopped the sample: $spec"; } >> "$work/faults"
+    { cat "$out"; echo "doc/$page.TXT: the simulated PC stopped the sample: $command"; } >> "$work/faults"
   fi
 }
 

@@ -1,5 +1,6 @@
 #include "bios_a20.h"
 
+#include "a20_switch.h"
 #include "pc.h"
 
 namespace sim {
@@ -16,13 +17,6 @@ constexpr uint8_t kSupport = 0x03;
 constexpr uint8_t kUnsupported = 0x86;
 constexpr uint8_t kSecureMode = 0x01;
 
-// The output port bytes AT BIOSes write: reset line high, keyboard clock
-// and data lines as the controller drives them, A20 on or off.
-constexpr uint8_t kKbcOutA20On = 0xDF;
-constexpr uint8_t kKbcOutA20Off = 0xDD;
-// The BIOS's own bound for the controller to take a byte.
-constexpr uint32_t kKbcPolls = 0x10000;
-
 void SetCarry(RegisterPack& pack, bool set) {
   pack.EFLAGS = set ? (pack.EFLAGS | kFlagCarry) : (pack.EFLAGS & ~kFlagCarry);
 }
@@ -37,39 +31,13 @@ void Done(RegisterPack& pack) {
   SetCarry(pack, false);
 }
 
-// The BIOS's own port I/O goes to the driver's trace, marked as the
-// BIOS's, as code outside the program; its time is part of the call, each
-// repeated poll one bus cycle.
-uint8_t In(Pc& pc, uint16_t port) { return ReadPort(pc, port, BusMaster::Bios); }
-
-void Out(Pc& pc, uint16_t port, uint8_t value) {
-  WritePort(pc, port, value, BusMaster::Bios);
-}
-
-void KbcWaitInputEmpty(Pc& pc) {
-  for (uint32_t poll = 0; poll < kKbcPolls; ++poll) {
-    if (poll > 0) AdvanceTime(pc, pc.costs.port_ns);
-    if ((In(pc, kKbcStatusPort) & kKbcStatusInputFull) == 0) return;
-  }
-}
-
+// The BIOS switches the line as its code does, by port I/O through the
+// devices' own handlers (a20_switch.h), made as the BIOS's.
 void Switch(Pc& pc, bool on) {
   switch (pc.bios_a20.gate) {
-    case BiosA20Gate::Port92: {
-      uint8_t value = In(pc, kPort92);
-      value = on ? uint8_t(value | kPort92A20) : uint8_t(value & ~kPort92A20);
-      Out(pc, kPort92, uint8_t(value & ~kPort92Reset));
-      break;
-    }
-    case BiosA20Gate::Kbc:
-      KbcWaitInputEmpty(pc);
-      Out(pc, kKbcStatusPort, kKbcCmdWriteOutputPort);
-      KbcWaitInputEmpty(pc);
-      Out(pc, kKbcDataPort, on ? kKbcOutA20On : kKbcOutA20Off);
-      KbcWaitInputEmpty(pc);
-      break;
-    case BiosA20Gate::None:
-      break;
+    case BiosA20Gate::Port92: SwitchA20ByPort92(pc, BusMaster::Bios, on); break;
+    case BiosA20Gate::Kbc: SwitchA20ByKbc(pc, BusMaster::Bios, on); break;
+    case BiosA20Gate::None: break;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "xms_driver.h"
 
+#include "a20_switch.h"
 #include "pc.h"
 
 namespace sim {
@@ -23,14 +24,6 @@ constexpr uint8_t kLocalEnableA20 = 0x05;
 constexpr uint8_t kLocalDisableA20 = 0x06;
 constexpr uint8_t kQueryA20 = 0x07;
 
-// What a HIMEM-style driver writes to the 8042's output port: every other
-// line as a running AT holds it, the reset line high, and A20 on or off.
-constexpr uint8_t kKbcOutputA20On = 0xDF;
-constexpr uint8_t kKbcOutputA20Off = 0xDD;
-// The driver's wait for the 8042 gives up after as many status reads as a
-// 16-bit LOOP counts.
-constexpr uint32_t kKbcPolls = 65536;
-
 // The interrupt vectors fill the first 1 KiB: no driver code lives there.
 constexpr uint32_t kVectorTableEnd = 0x400;
 
@@ -46,51 +39,12 @@ void Record(Pc& pc, bool far_call, const RegisterPack& received,
       {far_call, received, returned, pc.interrupts_enabled, at_ns, pc.trace.size()});
 }
 
-// ---------------------------------------------------------------------------
-// The driver's own port I/O
-// ---------------------------------------------------------------------------
-
 // The driver switches the line as its code does, by port I/O through the
-// devices' own handlers. Its accesses go to the driver's trace, and their
-// time is part of the call's cost: a controller that is ready costs the
-// call nothing more, but every status read a busy controller makes the
-// driver repeat is one more bus cycle.
-uint8_t In(Pc& pc, uint16_t port) { return ReadPort(pc, port, BusMaster::Driver); }
-
-void Out(Pc& pc, uint16_t port, uint8_t value) {
-  WritePort(pc, port, value, BusMaster::Driver);
-}
-
-void WaitKbcInputEmpty(Pc& pc) {
-  for (uint32_t poll = 0; poll < kKbcPolls; ++poll) {
-    if (poll > 0) AdvanceTime(pc, pc.costs.port_ns);
-    if ((In(pc, kKbcStatusPort) & kKbcStatusInputFull) == 0) return;
-  }
-}
-
-// Command D1h and the new output port byte, each after the controller has
-// taken the last byte; then the driver waits until it has taken this one
-// too, so the line has moved before the driver checks it.
-void SwitchByKbc(Pc& pc, bool on) {
-  WaitKbcInputEmpty(pc);
-  Out(pc, kKbcStatusPort, kKbcCmdWriteOutputPort);
-  WaitKbcInputEmpty(pc);
-  Out(pc, kKbcDataPort, on ? kKbcOutputA20On : kKbcOutputA20Off);
-  WaitKbcInputEmpty(pc);
-}
-
-// Read, change bit 1, write back; bit 0 is written as 0, since a 1 there
-// resets the processor. An absent or read-only port does not take it.
-void SwitchByPort92(Pc& pc, bool on) {
-  uint8_t value = In(pc, kPort92);
-  value = on ? uint8_t(value | kPort92A20) : uint8_t(value & ~kPort92A20);
-  Out(pc, kPort92, uint8_t(value & ~kPort92Reset));
-}
-
+// devices' own handlers (a20_switch.h), made as the driver's.
 void SwitchLine(Pc& pc, bool on) {
   switch (pc.xms.gate) {
-    case XmsGate::Kbc: SwitchByKbc(pc, on); break;
-    case XmsGate::Port92: SwitchByPort92(pc, on); break;
+    case XmsGate::Kbc: SwitchA20ByKbc(pc, BusMaster::Driver, on); break;
+    case XmsGate::Port92: SwitchA20ByPort92(pc, BusMaster::Driver, on); break;
     case XmsGate::None: break;
   }
 }
