@@ -19,15 +19,13 @@ git -C "$other" fetch -q origin HEAD && git -C "$other" checkout -q FETCH_HEAD |
 [ "$(git -C "$other" rev-parse HEAD)" = "$(git -C "$root" rev-parse HEAD)" ] ||
   { check_failed "the clone is not at the tree's HEAD"; finish; }
 # The tree's tracked files as they are now, not as committed.
-git -C "$root" ls-files -z | while IFS= read -r -d '' f; do
-  if [ -f "$root/$f" ]; then
-    mkdir -p "$other/$(dirname "$f")"
-    cp -p "$root/$f" "$other/$f"
-    git -C "$other" add -- "$f"
-  else
-    rm -f "$other/$f"
-  fi
-done
+present=() gone=()
+while IFS= read -r -d '' f; do
+  if [ -f "$root/$f" ]; then present+=("$f"); else gone+=("$f"); fi
+done < <(git -C "$root" ls-files -z)
+printf '%s\0' "${present[@]}" | (cd "$root" && tar --null -T - -cf -) | (cd "$other" && tar -xf -)
+printf '%s\0' "${present[@]}" | git -C "$other" add --pathspec-from-file=- --pathspec-file-nul
+for f in "${gone[@]+"${gone[@]}"}"; do rm -f "$other/$f"; done
 
 # Another build folder, configured from scratch, with everything a careless
 # script could let leak into the files set differently.
