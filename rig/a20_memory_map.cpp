@@ -6,27 +6,42 @@
 
 namespace rig {
 
-// The emulated processor addresses pc.memory itself. The first megabyte is
-// mapped once; the 64 KiB above it are mapped to the HMA bytes while the
-// A20 line is on, and to the first 64 KiB while it is off, which is what
-// the missing 21st address line does on a PC. The board tells the rig when
-// the line changes (a port write, a slow 8042 taking its byte at a status
-// read, the XMS driver's own switching, a slow gate settling at a read of
-// 0000:0000), and the rig remaps right then.
+// The emulated processor addresses pc.memory itself: the first megabyte
+// as plain memory. The 64 KiB above it are an I/O window whose every access
+// the rig carries out on pc.memory, at the HMA bytes while the A20 line is
+// on and at the first 64 KiB while it is off, which is what the missing 21st
+// address line does on a PC. The line is the one the board's memory
+// follows (sim::MemoryA20: the gate's output, late on a gate that settles
+// slowly), looked at on each access, so the rig needs no remapping when the
+// gate switches: a remap of the window would empty the processor's
+// translation caches, and VARNOSK switches the gate in a loop.
 void Rig::MapMemory() {
   uc_mem_map_ptr(uc_, 0, kHmaBase, UC_PROT_ALL, pc_.memory.data());
-  a20_mapped_ = sim::MemoryA20(pc_);
-  uc_mem_map_ptr(uc_, kHmaBase, kHmaMapped, UC_PROT_ALL,
-                 pc_.memory.data() + (a20_mapped_ ? kHmaBase : 0));
-  pc_.board.a20_changed = [this](bool line) { RemapHighArea(line); };
+  uc_mmio_map(uc_, kHmaBase, kHmaMapped, ReadHmaWindow, this, WriteHmaWindow, this);
 }
 
-void Rig::RemapHighArea(bool line) {
-  if (line == a20_mapped_) return;
-  uc_mem_unmap(uc_, kHmaBase, kHmaMapped);
-  uc_mem_map_ptr(uc_, kHmaBase, kHmaMapped, UC_PROT_ALL,
-                 pc_.memory.data() + (line ? kHmaBase : 0));
-  a20_mapped_ = line;
+uint32_t Rig::Physical(uint32_t linear) const {
+  if (linear < kHmaBase || sim::MemoryA20(pc_)) return linear;
+  return linear & 0xFFFFF;
+}
+
+uint64_t Rig::ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self) {
+  Rig& rig = *static_cast<Rig*>(self);
+  uint64_t value = 0;
+  for (unsigned i = 0; i < size && i < 8; ++i) {
+    uint32_t at = rig.Physical(kHmaBase + uint32_t(offset) + i);
+    if (at < rig.pc_.memory.size()) value |= uint64_t(rig.pc_.memory[at]) << (8 * i);
+  }
+  return value;
+}
+
+void Rig::WriteHmaWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                         void* self) {
+  Rig& rig = *static_cast<Rig*>(self);
+  for (unsigned i = 0; i < size && i < 8; ++i) {
+    uint32_t at = rig.Physical(kHmaBase + uint32_t(offset) + i);
+    if (at < rig.pc_.memory.size()) rig.pc_.memory[at] = uint8_t(value >> (8 * i));
+  }
 }
 
 bool Rig::Executable(uint32_t address, Place* place) const {
@@ -34,9 +49,19 @@ bool Rig::Executable(uint32_t address, Place* place) const {
     *place = Place::Program;
     return true;
   }
-  for (const CodeRange& range : code_) {
-    if (address >= range.begin && address < range.end) {
-      *place = range.place;
+  // The driver's stub runs on every call: look at the range of the last
+  // hit first.
+  if (last_code_range_ < code_.size()) {
+    const CodeRange& last = code_[last_code_range_];
+    if (address >= last.begin && address < last.end) {
+      *place = last.place;
+      return true;
+    }
+  }
+  for (size_t i = 0; i < code_.size(); ++i) {
+    if (address >= code_[i].begin && address < code_[i].end) {
+      last_code_range_ = i;
+      *place = code_[i].place;
       return true;
     }
   }

@@ -24,6 +24,14 @@ constexpr uint8_t kOpInt = 0xCD;
 constexpr uint8_t kOpInt3 = 0xCC;
 constexpr uint8_t kOpInto = 0xCE;
 constexpr uint8_t kOpInt1 = 0xF1;
+// Far transfers: CALL and JMP ptr16:16, and group 5's CALL and JMP m16:16.
+constexpr uint8_t kOpCallFar = 0x9A;
+constexpr uint8_t kOpJmpFar = 0xEA;
+constexpr uint8_t kOpGroup5 = 0xFF;
+constexpr uint8_t kGroup5CallFar = 3;
+constexpr uint8_t kGroup5JmpFar = 5;
+
+constexpr uint32_t kPspBytes = 0x100;
 
 bool IsPrefix(uint8_t byte) {
   switch (byte) {
@@ -69,9 +77,18 @@ void Rig::HookMemory(uc_engine*, uc_mem_type type, uint64_t address, int size, i
 bool Rig::HookInvalid(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
                       void* self) {
   Rig& rig = *static_cast<Rig*>(self);
-  const char* what = type == UC_MEM_WRITE_UNMAPPED ? "write to"
-                     : type == UC_MEM_FETCH_UNMAPPED ? "execution at"
-                                                     : "read of";
+  // A far call into the HMA window fails here already, as the processor
+  // fetches its first instruction: no code runs from that window.
+  if (rig.far_transfer_) {
+    rig.far_transfer_ = false;
+    if (!rig.CheckFarTarget(uint32_t(address))) return false;
+  }
+  if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
+    rig.Fail(Format("execution at linear %06Xh, beyond the memory that holds code, after %s",
+                    uint32_t(address), rig.Where().c_str()));
+    return false;
+  }
+  const char* what = type == UC_MEM_WRITE_UNMAPPED ? "write of" : "read of";
   rig.Fail(Format("%s %d bytes at linear %06Xh, beyond the PC's memory, at %s", what, size,
                   uint32_t(address), rig.Where().c_str()));
   return false;
@@ -85,18 +102,15 @@ void Rig::HookOut(uc_engine*, uint32_t port, int size, uint32_t value, void* sel
   static_cast<Rig*>(self)->OnPortOut(uint16_t(port), size, value);
 }
 
-void Rig::OnInstruction(uint32_t address) {
-  if (stop_) return;
-  if (check_interrupt_flag_) {
-    check_interrupt_flag_ = false;
-    SyncInterruptFlag();
-  }
-  last_address_ = address;
+// An instruction at address is about to run: it must be in the program or
+// a stand-in, it counts by its place and costs its virtual time. False when
+// the run stops here.
+bool Rig::CountInstruction(uint32_t address) {
   Place place;
   if (!Executable(address, &place)) {
     Fail(Format("execution at %s (linear %06Xh), outside the program and the stand-ins",
                 Where().c_str(), address));
-    return;
+    return false;
   }
   switch (place) {
     case Place::Program: ++result_.counts.program; break;
@@ -106,11 +120,44 @@ void Rig::OnInstruction(uint32_t address) {
   if (result_.counts.Total() > options_.instruction_budget) {
     Fail(Format("the run did not end within %llu instructions",
                 (unsigned long long)options_.instruction_budget));
-    return;
+    return false;
   }
   sim::AdvanceTime(pc_, options_.instruction_ns);
+  return true;
+}
 
-  uint32_t physical = a20_mapped_ ? address : (address & 0xFFFFF);
+// The target of a far call or jump, before it runs. A call to an XMS entry
+// where no driver can be ends the run as the host build ends it; a far
+// call or jump into the PSP is a program that has lost its way (INT 20h at
+// PSP:0000 is an exit the rig does not provide, and the runaway would go on
+// to the budget).
+bool Rig::CheckFarTarget(uint32_t address) {
+  if (address == misplaced_entry_) {
+    Fail(misplaced_entry_fault_);
+    return false;
+  }
+  uint32_t psp = Linear(load_.psp_segment, 0);
+  if (address >= psp && address < psp + kPspBytes) {
+    Fail(Format("far call or jump into the PSP, to %s", Where().c_str()));
+    return false;
+  }
+  return true;
+}
+
+void Rig::OnInstruction(uint32_t address) {
+  if (stop_) return;
+  if (check_interrupt_flag_) {
+    check_interrupt_flag_ = false;
+    SyncInterruptFlag();
+  }
+  last_address_ = address;
+  if (far_transfer_) {
+    far_transfer_ = false;
+    if (!CheckFarTarget(address)) return;
+  }
+  if (!CountInstruction(address)) return;
+
+  uint32_t physical = Physical(address);
   uint8_t opcode = 0;
   uint8_t prefixes = 0;
   bool operand32 = false;
@@ -119,6 +166,10 @@ void Rig::OnInstruction(uint32_t address) {
     if (!IsPrefix(opcode)) break;
     if (opcode == kOperandSize) operand32 = true;
   }
+  uint32_t modrm = physical + prefixes + 1;
+  uint8_t group5 = modrm < pc_.memory.size() ? uint8_t((pc_.memory[modrm] >> 3) & 7) : 0;
+  far_transfer_ = opcode == kOpCallFar || opcode == kOpJmpFar ||
+                  (opcode == kOpGroup5 && (group5 == kGroup5CallFar || group5 == kGroup5JmpFar));
   if (opcode == kOpCli || opcode == kOpSti || opcode == kOpPopf || opcode == kOpIret) {
     check_interrupt_flag_ = true;
   } else if (opcode == kOpHlt || opcode == kOpRetf || opcode == kOpRetfImm) {
@@ -173,7 +224,7 @@ void Rig::OnPortOut(uint16_t port, int size, uint32_t value) {
 // instruction, the processor's exceptions with IP at the faulting one.
 void Rig::OnInterruptEvent(uint8_t number) {
   if (stop_) return;
-  uint32_t physical = a20_mapped_ ? last_address_ : (last_address_ & 0xFFFFF);
+  uint32_t physical = Physical(last_address_);
   uint8_t opcode = physical < pc_.memory.size() ? pc_.memory[physical] : 0;
   uint8_t operand = physical + 1 < pc_.memory.size() ? pc_.memory[physical + 1] : 0;
   bool software = (opcode == kOpInt && operand == number) || (opcode == kOpInt3 && number == 3) ||

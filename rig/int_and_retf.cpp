@@ -81,16 +81,26 @@ void Rig::ServeFarCall(const Trap& trap) {
   WritePack(pack);
   SetReg32(UC_X86_REG_EFLAGS, Normalized(pack.EFLAGS));
   SyncInterruptFlag();
+  // The stub's RETF, carried out at once instead of stopping the processor
+  // before it (a restart of the emulation costs as much as thousands of
+  // instructions, and a driver is called in loops), and counted and timed
+  // as the instruction it is.
+  uint32_t retf = last_address_ + sizeof kTrap;
+  if (!CountInstruction(retf)) return;
+  last_address_ = retf;
+  ReturnFar(false, 0);
 }
 
 // RETF [n] in real mode: IP (EIP with an operand-size prefix) and CS from
 // the stack, then n more bytes released. (unicorn's own RETF loses the new
 // IP when memory hooks are on: it stores the instruction's address over it
 // before reading CS.)
-void Rig::CarryOutFarReturn() {
+void Rig::CarryOutFarReturn() { ReturnFar(pending_operand32_, pending_release_); }
+
+void Rig::ReturnFar(bool operand32, uint16_t release) {
   uint16_t ss = Reg16(UC_X86_REG_SS);
   uint16_t sp = Reg16(UC_X86_REG_SP);
-  uint16_t width = pending_operand32_ ? 4 : 2;
+  uint16_t width = operand32 ? 4 : 2;
   for (uint16_t i = 0; i < 2 * width; ++i) {
     uint32_t at = Linear(ss, uint16_t(sp + i));
     if (!Accessible(at, at + 1, false)) {
@@ -102,7 +112,7 @@ void Rig::CarryOutFarReturn() {
   uint32_t ip = ReadWord(Linear(ss, sp));
   if (width == 4) ip |= uint32_t(ReadWord(Linear(ss, uint16_t(sp + 2)))) << 16;
   uint16_t cs = ReadWord(Linear(ss, uint16_t(sp + width)));
-  SetReg16(UC_X86_REG_SP, uint16_t(sp + 2 * width + pending_release_));
+  SetReg16(UC_X86_REG_SP, uint16_t(sp + 2 * width + release));
   SetReg16(UC_X86_REG_CS, cs);
   SetReg32(UC_X86_REG_EIP, ip);
 }

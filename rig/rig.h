@@ -199,12 +199,18 @@ class Rig {
   void ServeDos(RegisterPack& registers);
   void ServeFarCall(const Trap& trap);
 
+  bool CountInstruction(uint32_t address);
+  bool CheckFarTarget(uint32_t address);
   void CarryOutHalt();
   void CarryOutFarReturn();
+  void ReturnFar(bool operand32, uint16_t release);
   void Fail(const std::string& what);
   void SyncInterruptFlag();
-  void RemapHighArea(bool a20);
   void MapMemory();
+  uint32_t Physical(uint32_t linear) const;  // through the A20 gate
+  static uint64_t ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
+  static void WriteHmaWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                             void* self);
   void PlaceStandIns();
   void PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& trap,
                      Place place);
@@ -231,11 +237,11 @@ class Rig {
 
   Range program_code_ = {0, 0};
   std::vector<CodeRange> code_;
+  mutable size_t last_code_range_ = 0;
   std::vector<DataRange> data_;
   std::map<uint32_t, Trap> traps_;  // by linear address of the trap
   std::map<uint8_t, HostHandler> interrupt_handlers_;
 
-  bool a20_mapped_ = false;
   bool stop_ = false;
   bool exited_ = false;
   bool exit_interrupts_ = true;
@@ -247,6 +253,12 @@ class Rig {
   uint16_t pending_release_ = 0;
   bool check_interrupt_flag_ = false;
   uint32_t last_address_ = 0;
+  // The instruction before was a far CALL or JMP: the next one is its target.
+  bool far_transfer_ = false;
+  // An XMS entry where no driver can be, and the fault a far call there is.
+  static constexpr uint32_t kNoAddress = 0xFFFFFFFF;
+  uint32_t misplaced_entry_ = kNoAddress;
+  std::string misplaced_entry_fault_;
   RigResult result_;
 };
 

@@ -9,6 +9,12 @@
 
 #include "internal.h"
 
+// The emulated processor's library keeps some of its translation buffers
+// to the end of the process (seen after code wrote over itself); that is
+// not a leak of the rig, and LeakSanitizer must not turn a run's exit
+// status into its own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libunicorn.so\n"; }
+
 namespace rig {
 
 std::string Format(const char* format, ...) {

@@ -4,7 +4,8 @@
 // PROGRAM is a program name (found as NAME.EXE in the build's dos folder)
 // or a path to an .EXE. The program's standard output and standard error
 // come out as it wrote them; the exit status is its exit code, 3 when the
-// machine stopped the run.
+// machine stopped the run and 2 when the rig could not start it (each said
+// in a last line on both streams, see run_output.h).
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,13 +90,11 @@ int main(int argc, char** argv) {
       state = true;
     } else if (option.rfind("--budget=", 0) == 0) {
       if (!sim::ParseDecimal(option.substr(9), &rig_options.instruction_budget)) {
-        std::fprintf(stderr, "a20rig-run: bad option: %s\n", option.c_str());
-        return 2;
+        return sim::UsageError("a20rig-run", "bad option: " + option);
       }
     } else if (option.rfind("--instruction-ns=", 0) == 0) {
       if (!sim::ParseDecimal(option.substr(17), &rig_options.instruction_ns)) {
-        std::fprintf(stderr, "a20rig-run: bad option: %s\n", option.c_str());
-        return 2;
+        return sim::UsageError("a20rig-run", "bad option: " + option);
       }
     } else {
       options.push_back(option);
@@ -103,23 +102,21 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) {
     Usage();
-    return 2;
+    return sim::UsageError("a20rig-run", "no program named");
   }
   std::string exe = rig::ExePath(DosDir(), argv[i]);
 
   sim::Pc pc;
   std::string error;
   if (!sim::BuildMachine(pc, options, &error)) {
-    std::fprintf(stderr, "a20rig-run: %s\n", error.c_str());
-    return 2;
+    return sim::UsageError("a20rig-run", error);
   }
   std::vector<std::string> words(argv + i + 1, argv + argc);
   sim::SetCommandLine(pc, words);
 
   rig::Rig rig(pc, rig_options);
   if (!rig.LoadExe(exe, &error)) {
-    std::fprintf(stderr, "a20rig-run: %s\n", error.c_str());
-    return 2;
+    return sim::UsageError("a20rig-run", error);
   }
   rig::RigResult result = rig.Run();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "xms_host.h"
 
 namespace rig {
 
@@ -55,9 +56,7 @@ void Rig::PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& t
 }
 
 // Each vector's stand-in, and the XMS driver's entry where the machine
-// description puts it (unless a test has its own code there). An entry
-// that would overwrite the vector table, the BIOS data or the program gets
-// no stub: a call there runs into whatever the memory holds.
+// description puts it (unless a test has its own code there).
 void Rig::PlaceStandIns() {
   for (uint32_t vector = 0; vector < 256; ++vector) {
     uint32_t at = Linear(kStandInSegment, uint16_t(kStandInOffset + vector * kStandInStride));
@@ -65,12 +64,16 @@ void Rig::PlaceStandIns() {
                   Place::Bios);
   }
   if (!pc_.xms.present) return;
+  // Where no driver can be (the host build's rule, xms_host.h), the stub
+  // is not placed, and a far call there ends the run as it does there.
   uint32_t entry = Linear(pc_.xms.entry.segment, pc_.xms.entry.offset);
-  constexpr uint32_t kBiosDataEnd = 0x500;
-  bool clashes = entry < kBiosDataEnd ||
-                 (entry + kStubBytes > program_code_.begin && entry < program_code_.end) ||
-                 entry + kStubBytes > kHmaBase;
-  if (clashes || traps_.count(entry) != 0) return;
+  std::string fault = sim::XmsEntryFault(pc_, pc_.xms.entry);
+  if (!fault.empty()) {
+    misplaced_entry_ = entry;
+    misplaced_entry_fault_ = fault;
+    return;
+  }
+  if (traps_.count(entry) != 0) return;
   PlaceTrapStub(entry, kRetf, Trap{TrapKind::FarCall, 0, nullptr}, Place::Driver);
 }
 

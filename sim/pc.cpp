@@ -167,7 +167,13 @@ const uint8_t* CommandTailBytes(const Pc& pc) {
 uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
                            uint16_t length, uint16_t* written) {
   constexpr uint16_t kInvalidHandle = 6;
+  // The programs write a few KiB at most: more is a run that lost its way
+  // and repeats itself, stopped before it fills the disk.
+  constexpr size_t kFloodBytes = 0x10000;
   AdvanceTime(pc, pc.costs.console_write_ns);
+  if (pc.console.out.bytes.size() + pc.console.err.bytes.size() + length > kFloodBytes) {
+    RaiseFault("output flood: more than 65536 bytes written to the console");
+  }
   ConsoleStream* stream = handle == 1   ? &pc.console.out
                           : handle == 2 ? &pc.console.err
                                         : nullptr;

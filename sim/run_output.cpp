@@ -34,17 +34,37 @@ void WriteTraceFile(const Pc& pc, const std::string& path) {
   }
 }
 
+namespace {
+
+// A program may end with any exit code (a DOS error code from a failed
+// write is its own), 2 and 3 included: the runner's own status is told by a
+// last line on both streams, so that whoever reads either one learns which
+// it was.
+void Report(const char* command, const char* kind, const std::string& what) {
+  std::fflush(stdout);
+  std::fprintf(stdout, "%s: %s%s\n", command, kind, what.c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s%s\n", command, kind, what.c_str());
+}
+
+}  // namespace
+
 int RunExitStatus(const char* command, const std::string& fault,
                   bool interrupts_on_at_exit, int exit_code) {
   if (!fault.empty()) {
-    std::fprintf(stderr, "%s: machine fault: %s\n", command, fault.c_str());
-    return 3;
+    Report(command, "machine fault: ", fault);
+    return kMachineFaultStatus;
   }
   if (!interrupts_on_at_exit) {
-    std::fprintf(stderr, "%s: the program left interrupts off\n", command);
-    return 3;
+    Report(command, "", "the program left interrupts off");
+    return kMachineFaultStatus;
   }
   return exit_code;
+}
+
+int UsageError(const char* command, const std::string& what) {
+  Report(command, "usage error: ", what);
+  return kUsageErrorStatus;
 }
 
 }  // namespace sim

@@ -18,9 +18,19 @@ void ReplayConsole(const Pc& pc);
 // the BIOS's, in the order they were made.
 void WriteTraceFile(const Pc& pc, const std::string& path);
 
-// The program's exit code, or 3 with a message when the machine stopped
-// the run or the program left interrupts off.
+// The runners' own exit statuses. A program can end with these codes too,
+// so the runner says on standard output and on standard error, in one last
+// line, when the status is its own: "a20rig-run: machine fault: ..." or
+// "a20rig-run: usage error: ...".
+constexpr int kUsageErrorStatus = 2;    // bad options, description or .EXE
+constexpr int kMachineFaultStatus = 3;  // the machine stopped the run
+
+// The program's exit code, or kMachineFaultStatus with that line when the
+// machine stopped the run or the program left interrupts off.
 int RunExitStatus(const char* command, const std::string& fault,
                   bool interrupts_on_at_exit, int exit_code);
+
+// kUsageErrorStatus, with that line.
+int UsageError(const char* command, const std::string& what);
 
 }  // namespace sim

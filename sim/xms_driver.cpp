@@ -24,9 +24,6 @@ constexpr uint8_t kLocalEnableA20 = 0x05;
 constexpr uint8_t kLocalDisableA20 = 0x06;
 constexpr uint8_t kQueryA20 = 0x07;
 
-// The interrupt vectors fill the first 1 KiB: no driver code lives there.
-constexpr uint32_t kVectorTableEnd = 0x400;
-
 uint32_t Linear(FarAddress address) {
   return uint32_t(address.segment) * 16 + address.offset;
 }
@@ -165,8 +162,8 @@ void XmsEntryCall(Pc& pc, RegisterPack& pack) {
 }
 
 bool XmsReaches(const Pc& pc, FarAddress target) {
-  uint32_t linear = Linear(target);
-  return pc.xms.present && linear >= kVectorTableEnd && linear == Linear(pc.xms.entry);
+  // Where the entry itself may be is XmsEntryFault's rule (xms_host.h).
+  return pc.xms.present && Linear(target) == Linear(pc.xms.entry);
 }
 
 }  // namespace sim

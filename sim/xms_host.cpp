@@ -19,7 +19,62 @@ void LoadInterruptFlag(Pc& pc, bool enabled) {
   if (pc.interrupts_enabled != enabled) SetInterruptFlag(pc, enabled);
 }
 
+// The first megabyte as DOS leaves it to a program, by linear address: the
+// regions where driver code can be, and what is everywhere else.
+struct MemoryRegion {
+  uint32_t begin, end;
+  const char* other;  // null: a driver can be here
+};
+
+constexpr uint32_t kBiosDataEnd = 0x500;
+constexpr uint32_t kPspBytes = 0x100;
+constexpr uint32_t kConventionalEnd = 0xA0000;
+constexpr uint32_t kUpperMemoryBegin = 0xC8000;
+constexpr uint32_t kBiosRomBegin = 0xF0000;
+constexpr uint32_t kFirstMegabyte = 0x100000;
+
+uint32_t Linear(FarAddress address) { return uint32_t(address.segment) * 16 + address.offset; }
+
+std::string WhyNoDriver(const Pc& pc, uint32_t linear) {
+  uint32_t psp = uint32_t(pc.psp_segment) * 16;
+  char program[96];
+  std::snprintf(program, sizeof program,
+                "the program's memory (its PSP at %04X:0000 up to 640 KiB)", pc.psp_segment);
+  const MemoryRegion regions[] = {
+      {0, kBiosDataEnd, "the interrupt vector table and the BIOS data area"},
+      {kBiosDataEnd, psp, nullptr},
+      {psp, psp + kPspBytes, "the program's PSP"},
+      {psp + kPspBytes, kConventionalEnd, program},
+      {kConventionalEnd, kUpperMemoryBegin, "video memory and the video BIOS"},
+      {kUpperMemoryBegin, kBiosRomBegin, nullptr},
+      {kBiosRomBegin, kFirstMegabyte, "the BIOS ROM"},
+  };
+  for (const MemoryRegion& region : regions) {
+    if (linear >= region.begin && linear < region.end) {
+      return region.other == nullptr ? "" : region.other;
+    }
+  }
+  return "the HMA past 1 MB, whose code would vanish as the driver switched A20 off";
+}
+
 }  // namespace
+
+std::string XmsEntryFault(const Pc& pc, FarAddress entry) {
+  uint32_t begin = Linear(entry);
+  std::string why = WhyNoDriver(pc, begin);
+  std::string end_why = WhyNoDriver(pc, begin + kXmsEntryCodeBytes - 1);
+  if (!why.empty()) {
+    why = "in " + why;
+  } else if (!end_why.empty()) {
+    why = "its code would run into " + end_why;
+  } else {
+    return "";
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "far call to %04X:%04X, where no XMS driver can be: %s",
+                entry.segment, entry.offset, why.c_str());
+  return text;
+}
 
 void SoftwareInterrupt(Pc& pc, uint8_t number, RegisterPack& pack) {
   if (number != kMultiplexInterrupt && number != kBiosSystemInterrupt) {
@@ -44,6 +99,8 @@ void FarCall(Pc& pc, FarAddress target, RegisterPack& pack) {
                   target.segment, target.offset);
     RaiseFault(text);
   }
+  std::string misplaced = XmsEntryFault(pc, pc.xms.entry);
+  if (!misplaced.empty()) RaiseFault(misplaced);
   bool caller_interrupts = pc.interrupts_enabled;
   LoadInterruptFlag(pc, (pack.EFLAGS & kFlagInterrupt) != 0);
   XmsEntryCall(pc, pack);

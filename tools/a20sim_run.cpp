@@ -1,7 +1,9 @@
 // a20sim-run: runs one program of the toolkit on the simulated PC.
 //   a20sim-run [machine options] PROGRAM [ARGS...]
 // The program's standard output and standard error come out as it wrote
-// them; the exit status is its exit code.
+// them; the exit status is its exit code, 3 when the machine stopped the
+// run and 2 when it could not start (each said in a last line on both
+// streams, see sim/run_output.h).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,19 +44,17 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) {
     Usage();
-    return 2;
+    return sim::UsageError("a20sim-run", "no program named");
   }
   const Program* program = FindProgram(argv[i]);
   if (program == nullptr) {
-    std::fprintf(stderr, "a20sim-run: no program %s (programs: %s)\n", argv[i],
-                 ProgramNames().c_str());
-    return 2;
+    return sim::UsageError("a20sim-run", std::string("no program ") + argv[i] +
+                                              " (programs: " + ProgramNames() + ")");
   }
   sim::Pc pc;
   std::string error;
   if (!sim::BuildMachine(pc, options, &error)) {
-    std::fprintf(stderr, "a20sim-run: %s\n", error.c_str());
-    return 2;
+    return sim::UsageError("a20sim-run", error);
   }
   std::vector<std::string> words(argv + i + 1, argv + argc);
   sim::SetCommandLine(pc, words);

@@ -71,6 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"Length128", 128, " " + std::string(126, 'y'), {std::string(126, 'y')}}),
     [](const ::testing::TestParamInfo<TailCase>& row) { return row.param.name; });
 
+// A program that has lost its way and writes on and on is stopped once it
+// has written 64 KiB, on the write that would go past them: no program of
+// the toolkit writes more than a few KiB.
+void WriteForever() {
+  for (;;) WriteLine("0123456789012345678901234567890123456789012345678901234567890");
+}
+
+TEST(ConsoleFlood, StopsARunThatWritesOnAndOn) {
+  sim::Pc pc;
+  sim::ResetPc(pc);
+  sim::RunResult result = sim::RunProgram(pc, WriteForever);
+  EXPECT_EQ(result.fault, "output flood: more than 65536 bytes written to the console");
+  EXPECT_LE(pc.console.out.bytes.size(), 0x10000u);
+  EXPECT_GT(pc.console.out.bytes.size(), 0x10000u - 64);
+}
+
 TEST(Words, UpperCaseChangesOnlyAtoZ) {
   EXPECT_EQ(UpperCase('a'), 'A');
   EXPECT_EQ(UpperCase('z'), 'Z');

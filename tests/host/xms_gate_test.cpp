@@ -225,7 +225,9 @@ TEST(CallGates, FarCallWhereNoDriverIsFaults) {
       {"", {0x0011, 0x0FE1}, "far call to 0FE1:0011 where no code is"},
       {"--xms=absent", {0x0010, 0x0FE1}, "far call to 0FE1:0010 where no code is"},
       // The interrupt vectors are no code, even where a driver claims them.
-      {"--xms-entry=0000:0000", {0x0000, 0x0000}, "far call to 0000:0000 where no code is"},
+      {"--xms-entry=0000:0000", {0x0000, 0x0000},
+       "far call to 0000:0000, where no XMS driver can be: in the interrupt vector table and "
+       "the BIOS data area"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -99,8 +99,8 @@ TEST(ReportXmsDriver, ReportLines) {
        "XMS Version: FF.FFh (255.255)\r\n"
        "Driver Version: 10.100 (0A.64h)\r\n"
        "HMA: Present\r\n"},
-      {"--xms-version=0000 --xms-revision=0000 --xms-entry=FFFF:FFFF",
-       "XMS Function Addr: FFFF:FFFF\r\n"
+      {"--xms-version=0000 --xms-revision=0000 --xms-entry=CFFF:FFFF",
+       "XMS Function Addr: CFFF:FFFF\r\n"
        "XMS Version: 00.00h (0.0)\r\n"
        "Driver Version: 0.0 (00.00h)\r\n"
        "HMA: Present\r\n"},

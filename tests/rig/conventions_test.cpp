@@ -248,4 +248,51 @@ TEST(RigCommand, MachineFaultEndsWithStatus3) {
       << run.err;
 }
 
+std::string LastLine(const std::string& text) {
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') --end;
+  size_t begin = end == 0 ? std::string::npos : text.rfind('\n', end - 1);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  return text.substr(begin, end - begin);
+}
+
+// The runners' own statuses 2 and 3 are codes a program can end with too:
+// a last line on both streams says when the status is the runner's. A far
+// call into the program itself (once a run that repeated itself for
+// minutes) ends at the call.
+TEST(RigCommand, RunnerStatusesSayWhoseTheyAre) {
+  struct Case {
+    std::string line;
+    int status;
+    const char* last_line;  // on both streams; null: the program's own status
+  } const cases[] = {
+      {std::string(A20_RIG_RUN) + " --xms-entry=1000:0100 DORVANT", 3,
+       "a20rig-run: machine fault: far call to 1000:0100, where no XMS driver can be: in the "
+       "program's memory (its PSP at 1000:0000 up to 640 KiB)"},
+      {std::string(A20_SIM_RUN) + " --xms-entry=1000:0100 DORVANT", 3,
+       "a20sim-run: machine fault: far call to 1000:0100, where no XMS driver can be: in the "
+       "program's memory (its PSP at 1000:0000 up to 640 KiB)"},
+      {std::string(A20_RIG_RUN) + " --kbc=frobnicated TALMORE", 2,
+       "a20rig-run: usage error: bad machine option: --kbc=frobnicated"},
+      {std::string(A20_SIM_RUN) + " NOSUCH", 2,
+       "a20sim-run: usage error: no program NOSUCH (programs: "},
+      {std::string(A20_RIG_RUN) + " --budget=x TALMORE", 2,
+       "a20rig-run: usage error: bad option: --budget=x"},
+      {std::string(A20_RIG_RUN) + " --stdout=fail:3 TALMORE", 3, nullptr},
+      {std::string(A20_SIM_RUN) + " --stdout=fail:2 TALMORE", 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Command run = RunCommand(c.line);
+    EXPECT_EQ(run.status, c.status);
+    if (c.last_line == nullptr) {
+      EXPECT_EQ(run.out.find("-run: "), std::string::npos) << run.out;
+      EXPECT_EQ(run.err.find("-run: "), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(LastLine(run.out).rfind(c.last_line, 0), 0u) << run.out;
+      EXPECT_EQ(LastLine(run.err).rfind(c.last_line, 0), 0u) << run.err;
+    }
+  }
+}
+
 }  // namespace

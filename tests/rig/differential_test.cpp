@@ -75,6 +75,26 @@ const Row kRows[] = {
     {"DORVANT", "--xms-entry=0000:0000", {"E", "/AT"}},
     {"DORVANT", "--xms-entry=C800:0000 --xms-version=0200 --hma=absent", {"E"}},
     {"DORVANT", "--start-tick=1573039 --a20=on", {"D", "/AT"}},
+    // Where the XMS entry can be: one rule in both builds, the same fault at
+    // the first far call where no driver can be. Below the program and in
+    // upper memory a driver can be; everywhere else not, its last code byte
+    // included.
+    {"DORVANT", "--xms-entry=0050:0000", {}},
+    {"DORVANT", "--xms-entry=0FFF:000D", {}},
+    {"DORVANT", "--xms-entry=EFFF:000D", {}},
+    {"DORVANT", "--xms-entry=0000:0400", {}},
+    {"DORVANT", "--xms-entry=004F:000F", {}},
+    {"DORVANT", "--xms-entry=0FFF:000E", {}},
+    {"DORVANT", "--xms-entry=1000:0000", {}},
+    {"DORVANT", "--xms-entry=1000:0100", {}},  // the program's own start
+    {"DORVANT", "--xms-entry=5000:0000", {}},
+    {"DORVANT", "--xms-entry=A000:0000", {}},
+    {"DORVANT", "--xms-entry=C7FF:000F", {}},
+    {"DORVANT", "--xms-entry=EFFF:000E", {}},
+    {"DORVANT", "--xms-entry=F000:E000", {}},  // the rig's BIOS stand-ins
+    {"DORVANT", "--xms-entry=FFFF:0010", {}},  // 0000:0000 while A20 is off
+    {"DORVANT", "--xms-entry=FFFF:FFF0", {}},
+    {"DORVANT", "--xms-entry=FFFF:0010 --a20=on", {"E"}},
     // BELMIRO: both XMS tests, 55-tick pauses with HLT.
     {"BELMIRO", "", {}},
     {"BELMIRO", "", {"/?"}},
