@@ -15,6 +15,10 @@ packages=(
   # runs headless on SDL's dummy driver
   qemu-system-x86 bochs bochs-sdl bochsbios vgabios
 )
+# Node and npm for the DOSBox-X peer rows (npm ci of tests/peer/dosboxx); a
+# Node that brings its own npm needs no Debian npm (the two conflict).
+command -v node > /dev/null 2>&1 || packages+=(nodejs)
+command -v npm > /dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

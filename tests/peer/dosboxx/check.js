@@ -1,0 +1,147 @@
+'use strict';
+// Runs one session of the peer matrix and checks every row of it.
+//
+//   node check.js --list                       machine/session ids, one a line
+//   node check.js MACHINE SESSION [--cells DIR]
+//
+// The DOS programs come from $A20_DOS_DIR, SCRDUMP.COM from $A20_SCRDUMP.
+// With --cells, the rows go to DIR/MACHINE/SESSION.jsonl as report cells
+// (see tests/peer/report/README.md). Exit status 0 when every row shows
+// what that machine must show, 1 when one does not, 3 when the emulator
+// crashed on both attempts (a crash is never a program's failure).
+
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { runSession } = require('./runner');
+const { allSessions } = require('./matrix');
+const { mismatch } = require('./expect');
+
+const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK'];
+
+function commandOf(row) {
+  return row.args ? `${row.program} ${row.args}` : row.program;
+}
+
+// DOSBox 0.74 through the existing harness (output redirected to files,
+// which is safe there; handle 2 is not captured).
+function runDosbox074(dosDir, commands) {
+  const harness = path.join(__dirname, '..', 'dosbox_run.sh');
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'dosbox074.'));
+  try {
+    const started = Date.now();
+    const r = childProcess.spawnSync('bash', [harness, '--xms', 'on', dosDir, out, ...commands], { encoding: 'utf8' });
+    const results = commands.map((command, i) => {
+      const n = i + 1;
+      const read = (f) => (fs.existsSync(path.join(out, f)) ? fs.readFileSync(path.join(out, f), 'latin1') : null);
+      const rc = read(`RC${n}.TXT`);
+      return { command, stdout: read(`OUT${n}.TXT`), exitCode: rc === null ? null : Number(rc.trim()), stderr: null, crashes: 0 };
+    });
+    return { results, crashes: 0, crashLog: [], crashed: false, complete: r.status === 0,
+      errors: r.status === 0 ? [] : [r.stderr], ms: Date.now() - started };
+  } finally {
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+}
+
+function main() {
+  const args = process.argv.slice(2);
+  const sessions = allSessions();
+  if (args[0] === '--list') {
+    for (const { machine, session } of sessions) process.stdout.write(`${machine.id}/${session.id}\n`);
+    return 0;
+  }
+  let cellsDir = null;
+  const pos = [];
+  for (let i = 0; i < args.length; i++) {
+    if (args[i] === '--cells') cellsDir = args[++i];
+    else pos.push(args[i]);
+  }
+  if (pos.length !== 2) {
+    process.stderr.write('usage: node check.js --list | MACHINE SESSION [--cells DIR]\n');
+    return 2;
+  }
+  const found = sessions.find((s) => s.machine.id === pos[0] && s.session.id === pos[1]);
+  if (!found) {
+    process.stderr.write(`check: no session ${pos[0]}/${pos[1]}\n`);
+    return 2;
+  }
+  const { machine, session } = found;
+  const dosDir = process.env.A20_DOS_DIR;
+  if (!dosDir) throw new Error('A20_DOS_DIR must name the folder of the DOS programs');
+  const commands = session.rows.map(commandOf);
+
+  let run;
+  if (machine.backend === 'dosbox074') {
+    run = runDosbox074(dosDir, commands);
+  } else {
+    const files = PROGRAMS.map((p) => ({ name: `${p}.EXE`, from: path.join(dosDir, `${p}.EXE`) }));
+    const slow = session.rows.filter((r) => r.program === 'BELMIRO' && !/\/I/i.test(r.args) ||
+      r.program === 'VARNOSK').length;
+    run = runSession({
+      settings: { ...machine.settings, ...(session.settings || {}) },
+      files,
+      commands,
+      // Generous: a loaded host runs the emulated seconds several times slower.
+      timeoutMs: 60000 + 90000 * slow,
+    });
+  }
+
+  const failures = [];
+  const cells = [];
+  session.rows.forEach((row, i) => {
+    const r = run.results[i];
+    const problems = [];
+    if (run.crashed) {
+      problems.push('the emulator crashed on both attempts');
+    } else {
+      const p1 = mismatch(r.stdout, row.expect.stdout, 'standard output');
+      if (p1) problems.push(p1);
+      if (r.exitCode !== 0) problems.push(`exit code ${r.exitCode}, expected 0`);
+      if (row.expect.stderr && r.stderr !== null && r.stderr !== undefined) {
+        const p2 = mismatch(r.stderr, row.expect.stderr, 'standard error (from the screen)');
+        if (p2) problems.push(p2);
+      } else if (r.stderr) {
+        problems.push(`standard error (from the screen): expected nothing, got ${JSON.stringify(r.stderr)}`);
+      }
+    }
+    if (problems.length) failures.push(`--- ${machine.id} ${session.id}: ${commandOf(row)}\n${problems.join('\n')}`);
+    cells.push({
+      machine: machine.id,
+      title: machine.title,
+      program: row.program,
+      args: row.args,
+      session: session.name,
+      stdout: r.stdout,
+      exitCode: r.exitCode,
+      crashes: r.crashes,
+      differs: row.differs,
+      stderr: r.stderr,
+      result: run.crashed ? 'crash' : problems.length ? 'fail' : 'pass',
+    });
+  });
+
+  if (cellsDir) {
+    const dir = path.join(cellsDir, machine.id);
+    fs.mkdirSync(dir, { recursive: true });
+    fs.writeFileSync(path.join(dir, `${session.id}.jsonl`), cells.map((c) => JSON.stringify(c)).join('\n') + '\n');
+  }
+  const summary = `${machine.id}/${session.id}: ${session.rows.length} rows, ${run.ms} ms, crashes ${run.crashes}`;
+  process.stdout.write(summary + '\n');
+  for (const c of run.crashLog) process.stdout.write(`crash: ${c}\n`);
+  if (run.crashed) {
+    process.stdout.write('DOSBox-X crashed on both attempts: no result for these rows\n');
+    return 3;
+  }
+  if (!run.complete && failures.length === 0) {
+    failures.push(`the session did not finish: ${run.timedOut ? 'timed out' : 'incomplete'} ${run.errors.join(' ')}`);
+  }
+  if (failures.length) {
+    process.stdout.write(failures.join('\n') + '\n');
+    return 1;
+  }
+  return 0;
+}
+
+process.exitCode = main();

@@ -1,0 +1,393 @@
+'use strict';
+// The peer matrix: every program with its main argument forms on each
+// DOSBox-X machine (and DOSBox 0.74), with what that machine must show.
+//
+// What each machine does, as measured (kept here as the facts the rows
+// assert):
+//   DOSBox-X, [dos] xms=true hma=true (DOS loaded high), a20=mask:
+//     driver "03.00h (3.0)", "3.1 (03.01h)", HMA Present; A20 on at entry
+//     (every source); the driver keeps a local count, and DOS already holds
+//     one: the first local disable switches the line off, and the next DOS
+//     call (any INT 21h, the program's own output included) switches it on
+//     again. Two enables and a disable leave it on. A disable at count 0
+//     answers success too.
+//   hma=false: HMA Absent, A20 off at entry; local count: E, E, D leaves it
+//     on, E, D switches it off, D at count 0 answers 82h.
+//   a20=fast shows the same as mask; off_fake the same as on_fake.
+//   a20=on: every source reads on whatever is written; a disable that leaves
+//     the line on answers success (a real driver answers 94h), at count 0 82h.
+//   a20=off: every source reads off; enables answer success.
+//   a20=on_fake: the bits switch (XMS, 8042, port 92h follow the writes) while
+//     the memory never wraps: Real reads Enabled throughout.
+//   xms=false: "No XMS Driver"; A20 off at start.
+//   DOSBox 0.74 (Debian): HMA Absent, A20 off at start, 05h/06h switch the
+//     gate globally and always succeed (no local count).
+
+const X = require('./expect');
+
+const AT_DIFFERS = {
+  lockedOn: 'The gate is locked on (a20=on): the write is taken but the bit and the line stay on; a real AT switches them.',
+  lockedOff: 'The gate is locked off (a20=off): the write is taken but the bit and the line stay off; a real AT switches them.',
+  lockedOnXms: 'The gate is locked on (a20=on): the local disable answers success (a real XMS driver answers 94h, A20 still enabled) and every source still reads on.',
+  lockedOffXms: 'The gate is locked off (a20=off): the local enable answers success (a real XMS driver answers 82h when the line does not follow) and every source still reads off.',
+  fake: 'a20=on_fake: the XMS, 8042 and port 92h bits switch but the memory never wraps, so the Real line reads Enabled while the bits read off; on a real AT the memory follows the gate.',
+  noCount: 'DOSBox 0.74 keeps no local enable count: after two local enables one local disable switches the line off; a real XMS driver keeps it on until the count is back at 0.',
+};
+
+// The rows every machine runs, with its expectations from `m` (the
+// machine's table below). Sessions with a name are cross-checks: their rows
+// run in that order in one session, the state carrying over.
+function sessionsFor(m) {
+  const d = m.driver;
+  const row = (program, args, expect, differs = '') => ({ program, args, expect, differs });
+  const s = [];
+  // Rows that switch nothing share one session.
+  s.push({ id: 'report', name: '', rows: [
+    row('TALMORE', '', X.talmore('', m.on)),
+    row('KESTRIN', '', X.kestrin('', m.on)),
+    row('DORVANT', '', X.dorvant('', d, m.entry2)),
+    row('DORVANT', '/?', X.dorvant('/?', d, '')),
+    row('BELMIRO', '/I', X.belmiro('/I', d, m.entry2)),
+  ] });
+  const one = (id, r) => s.push({ id, name: '', rows: [r] });
+  one('talmore-e', row('TALMORE', 'E', X.talmore('E', m.on, m.port92E), m.portDiffers.E || ''));
+  one('talmore-d', row('TALMORE', 'D', X.talmore('D', m.on, m.port92D), m.portDiffers.D || ''));
+  one('kestrin-e', row('KESTRIN', 'e', X.kestrin('e', m.on, m.kbcE, m.kbcE), m.portDiffers.E || ''));
+  one('kestrin-d', row('KESTRIN', 'd', X.kestrin('d', m.on, m.kbcD, m.kbcD), m.portDiffers.D || ''));
+  for (const r of m.dorvant) one(r.id, row('DORVANT', r.args, X.dorvant(r.args, d, r.entry, r), r.differs || ''));
+  for (const r of m.belmiro) one(r.id, row('BELMIRO', r.args, X.belmiro(r.args, d, r.entry, r.tests), r.differs || ''));
+  for (const r of m.varnosk) one(r.id, row('VARNOSK', r.args, X.varnosk(r.args, d, r.warnings, r), r.differs || ''));
+  for (const c of m.cross) s.push({ id: c.id, name: c.name, rows: c.rows.map((r) => row(...r)) });
+  return s;
+}
+
+const dx = (hma) => X.dosboxDriver(hma);
+
+// One entry per machine: what it shows, source by source.
+const MACHINES = [
+  {
+    id: 'dosboxx',
+    title: 'DOSBox-X (emulators 8.4.2), XMS, DOS in HMA, a20=mask',
+    backend: 'dosboxx',
+    settings: {},
+    driver: dx(true),
+    on: true, entry2: 'EE', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    dorvant: [
+      { id: 'dorvant-e', args: 'E', entry: 'EE', now: 'EE', later: 'EE' },
+      // DOS loaded high: the disable takes, the next DOS call undoes it.
+      { id: 'dorvant-d', args: 'D', entry: 'EE', now: 'DD', later: 'EE' },
+      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'EEEE', now: 'EEEE', later: 'EEEE' },
+    ],
+    belmiro: [
+      { id: 'belmiro', args: '', entry: 'EE', tests: [{ fn: 'D', now: 'DD', later: 'EE' }, { fn: 'E', now: 'EE', later: 'EE' }] },
+      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'EEEE',
+        tests: [{ fn: 'D', now: 'DDDD', later: 'EEEE' }, { fn: 'E', now: 'EEEE', later: 'EEEE' }] },
+    ],
+    varnosk: [
+      // DOS's own enable keeps the count above 0 after the program's disable.
+      { id: 'varnosk', args: '', warnings: ['xmsOnEnterOn', 'realOnEnterOn', 'xmsAfterDisable', 'realAfterDisable'] },
+      { id: 'varnosk-r', args: '/R', warnings: [] },
+      { id: 'varnosk-i', args: '/I', warnings: ['xmsOnEnterOn', 'realOnEnterOn', 'xmsAfterDisable', 'realAfterDisable'] },
+    ],
+    cross: [
+      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
+        ['TALMORE', 'E', X.talmore('E', true, true)],
+        ['DORVANT', '/PS2', X.dorvant('/PS2', dx(true), 'EEE')]] },
+      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
+        ['KESTRIN', 'd', X.kestrin('d', true, false, false)],
+        ['TALMORE', '', X.talmore('', false)]] },
+      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
+        ['DORVANT', 'E', X.dorvant('E', dx(true), 'EE', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'E', X.dorvant('E', dx(true), 'EE', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'D', X.dorvant('D', dx(true), 'EE', { now: 'EE', later: 'EE' })]] },
+    ],
+  },
+  {
+    id: 'dosboxx-nohma',
+    title: 'DOSBox-X, XMS, hma=false',
+    backend: 'dosboxx',
+    settings: { 'dos.hma': 'false' },
+    driver: dx(false),
+    on: false, entry2: 'DD', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    dorvant: [
+      { id: 'dorvant-e', args: 'E', entry: 'DD', now: 'EE', later: 'EE' },
+      { id: 'dorvant-d', args: 'D', entry: 'DD', error: '82' },
+      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'DDDD', now: 'EEEE', later: 'EEEE' },
+    ],
+    belmiro: [
+      { id: 'belmiro', args: '', entry: 'DD', tests: [{ fn: 'E', now: 'EE', later: 'EE' }, { fn: 'D', now: 'DD', later: 'DD' }] },
+      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'DDDD',
+        tests: [{ fn: 'E', now: 'EEEE', later: 'EEEE' }, { fn: 'D', now: 'DDDD', later: 'DDDD' }] },
+    ],
+    varnosk: [
+      { id: 'varnosk', args: '', warnings: [] },
+      { id: 'varnosk-r', args: '/R', warnings: ['xmsOnEnterOff', 'realOnEnterOff'], error: { fn: 'D', code: '82' } },
+      { id: 'varnosk-i', args: '/I', warnings: [] },
+    ],
+    cross: [
+      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
+        ['TALMORE', 'E', X.talmore('E', false, true)],
+        ['DORVANT', '/PS2', X.dorvant('/PS2', dx(false), 'EEE')]] },
+      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
+        ['KESTRIN', 'd', X.kestrin('d', false, false, false)],
+        ['TALMORE', '', X.talmore('', false)]] },
+      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'DD', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'EE', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'EE', later: 'EE' })]] },
+    ],
+  },
+  {
+    id: 'dosboxx-noxms',
+    title: 'DOSBox-X, xms=false',
+    backend: 'dosboxx',
+    settings: { 'dos.xms': 'false' },
+    driver: null,
+    on: false, entry2: 'D', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    dorvant: [
+      { id: 'dorvant-e', args: 'E', entry: 'D' },
+      { id: 'dorvant-d', args: 'D', entry: 'D' },
+      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'DDD' },
+    ],
+    belmiro: [
+      { id: 'belmiro', args: '', entry: 'D' },
+      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'DDD' },
+    ],
+    varnosk: [
+      { id: 'varnosk', args: '' },
+      { id: 'varnosk-r', args: '/R' },
+      { id: 'varnosk-i', args: '/I' },
+    ],
+    cross: [
+      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
+        ['TALMORE', 'E', X.talmore('E', false, true)],
+        ['DORVANT', '/PS2', X.dorvant('/PS2', null, 'EE')]] },
+      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
+        ['KESTRIN', 'd', X.kestrin('d', false, false, false)],
+        ['TALMORE', '', X.talmore('', false)]] },
+      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
+        ['DORVANT', 'E', X.dorvant('E', null, 'D')],
+        ['DORVANT', 'E', X.dorvant('E', null, 'D')],
+        ['DORVANT', 'D', X.dorvant('D', null, 'D')]] },
+    ],
+  },
+  {
+    id: 'dosboxx-a20on',
+    title: 'DOSBox-X, XMS, hma=false, a20=on',
+    backend: 'dosboxx',
+    settings: { 'dos.hma': 'false', 'dosbox.a20': 'on' },
+    driver: dx(false),
+    on: true, entry2: 'EE', port92E: true, port92D: true, kbcE: true, kbcD: true,
+    portDiffers: { D: AT_DIFFERS.lockedOn },
+    dorvant: [
+      { id: 'dorvant-e', args: 'E', entry: 'EE', now: 'EE', later: 'EE' },
+      { id: 'dorvant-d', args: 'D', entry: 'EE', error: '82' },
+      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'EEEE', now: 'EEEE', later: 'EEEE' },
+    ],
+    belmiro: [
+      { id: 'belmiro', args: '', entry: 'EE', tests: [{ fn: 'D', error: '82' }, { fn: 'E', now: 'EE', later: 'EE' }] },
+      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'EEEE',
+        tests: [{ fn: 'D', error: '82' }, { fn: 'E', now: 'EEEE', later: 'EEEE' }] },
+    ],
+    varnosk: [
+      { id: 'varnosk', args: '', warnings: ['xmsOnEnterOn', 'realOnEnterOn', 'xmsAfterDisable', 'realAfterDisable'],
+        differs: AT_DIFFERS.lockedOnXms },
+      { id: 'varnosk-r', args: '/R', warnings: [], error: { fn: 'D', code: '82' } },
+      { id: 'varnosk-i', args: '/I', warnings: ['xmsOnEnterOn', 'realOnEnterOn', 'xmsAfterDisable', 'realAfterDisable'],
+        differs: AT_DIFFERS.lockedOnXms },
+    ],
+    cross: [
+      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
+        ['TALMORE', 'E', X.talmore('E', true, true)],
+        ['DORVANT', '/PS2', X.dorvant('/PS2', dx(false), 'EEE')]] },
+      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
+        ['KESTRIN', 'd', X.kestrin('d', true, true, true), AT_DIFFERS.lockedOn],
+        ['TALMORE', '', X.talmore('', true), AT_DIFFERS.lockedOn]] },
+      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'EE', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'EE', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'EE', later: 'EE' })]] },
+    ],
+  },
+  {
+    id: 'dosboxx-a20off',
+    title: 'DOSBox-X, XMS, hma=false, a20=off',
+    backend: 'dosboxx',
+    settings: { 'dos.hma': 'false', 'dosbox.a20': 'off' },
+    driver: dx(false),
+    on: false, entry2: 'DD', port92E: false, port92D: false, kbcE: false, kbcD: false,
+    portDiffers: { E: AT_DIFFERS.lockedOff },
+    dorvant: [
+      { id: 'dorvant-e', args: 'E', entry: 'DD', now: 'DD', later: 'DD', differs: AT_DIFFERS.lockedOffXms },
+      { id: 'dorvant-d', args: 'D', entry: 'DD', error: '82' },
+      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'DDDD', now: 'DDDD', later: 'DDDD',
+        differs: AT_DIFFERS.lockedOffXms },
+    ],
+    belmiro: [
+      { id: 'belmiro', args: '', entry: 'DD', tests: [{ fn: 'E', now: 'DD', later: 'DD' }, { fn: 'D', now: 'DD', later: 'DD' }],
+        differs: AT_DIFFERS.lockedOffXms },
+      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'DDDD',
+        tests: [{ fn: 'E', now: 'DDDD', later: 'DDDD' }, { fn: 'D', now: 'DDDD', later: 'DDDD' }],
+        differs: AT_DIFFERS.lockedOffXms },
+    ],
+    varnosk: [
+      { id: 'varnosk', args: '', warnings: ['xmsAfterEnable', 'realAfterEnable'], differs: AT_DIFFERS.lockedOffXms },
+      { id: 'varnosk-r', args: '/R', warnings: ['xmsOnEnterOff', 'realOnEnterOff'], error: { fn: 'D', code: '82' } },
+      { id: 'varnosk-i', args: '/I', warnings: ['xmsAfterEnable', 'realAfterEnable'], differs: AT_DIFFERS.lockedOffXms },
+    ],
+    cross: [
+      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
+        ['TALMORE', 'E', X.talmore('E', false, false), AT_DIFFERS.lockedOff],
+        ['DORVANT', '/PS2', X.dorvant('/PS2', dx(false), 'DDD'), AT_DIFFERS.lockedOff]] },
+      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
+        ['KESTRIN', 'd', X.kestrin('d', false, false, false)],
+        ['TALMORE', '', X.talmore('', false)]] },
+      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'DD', { now: 'DD', later: 'DD' }), AT_DIFFERS.lockedOffXms],
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'DD', { now: 'DD', later: 'DD' }), AT_DIFFERS.lockedOffXms],
+        ['DORVANT', 'D', X.dorvant('D', dx(false), 'DD', { now: 'DD', later: 'DD' })]] },
+    ],
+  },
+  {
+    id: 'dosboxx-onfake',
+    title: 'DOSBox-X, XMS, hma=false, a20=on_fake',
+    backend: 'dosboxx',
+    settings: { 'dos.hma': 'false', 'dosbox.a20': 'on_fake' },
+    driver: dx(false),
+    on: false, entry2: 'DE', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    dorvant: [
+      { id: 'dorvant-e', args: 'E', entry: 'DE', now: 'EE', later: 'EE', differs: AT_DIFFERS.fake },
+      { id: 'dorvant-d', args: 'D', entry: 'DE', error: '82', differs: AT_DIFFERS.fake },
+      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'DEDD', now: 'EEEE', later: 'EEEE', differs: AT_DIFFERS.fake },
+    ],
+    belmiro: [
+      { id: 'belmiro', args: '', entry: 'DE', tests: [{ fn: 'E', now: 'EE', later: 'EE' }, { fn: 'D', now: 'DE', later: 'DE' }],
+        differs: AT_DIFFERS.fake },
+      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'DEDD',
+        tests: [{ fn: 'E', now: 'EEEE', later: 'EEEE' }, { fn: 'D', now: 'DEDD', later: 'DEDD' }], differs: AT_DIFFERS.fake },
+    ],
+    varnosk: [
+      { id: 'varnosk', args: '', warnings: ['realOnEnterOn', 'realAfterDisable'], differs: AT_DIFFERS.fake },
+      { id: 'varnosk-r', args: '/R', warnings: ['xmsOnEnterOff'], error: { fn: 'D', code: '82' }, differs: AT_DIFFERS.fake },
+      { id: 'varnosk-i', args: '/I', warnings: ['realOnEnterOn', 'realAfterDisable'], differs: AT_DIFFERS.fake },
+    ],
+    cross: [
+      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
+        ['TALMORE', 'E', X.talmore('E', false, true)],
+        ['DORVANT', '/PS2', X.dorvant('/PS2', dx(false), 'EEE')]] },
+      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
+        ['KESTRIN', 'd', X.kestrin('d', false, false, false)],
+        ['TALMORE', '', X.talmore('', false)]] },
+      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'DE', { now: 'EE', later: 'EE' }), AT_DIFFERS.fake],
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'EE', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'EE', later: 'EE' })]] },
+    ],
+  },
+  {
+    id: 'dosbox074',
+    title: 'DOSBox 0.74-3 (Debian), XMS',
+    backend: 'dosbox074',
+    settings: {},
+    driver: dx(false),
+    on: false, entry2: 'DD', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    dorvant: [
+      { id: 'dorvant-e', args: 'E', entry: 'DD', now: 'EE', later: 'EE' },
+      // No count: a disable at count 0 succeeds.
+      { id: 'dorvant-d', args: 'D', entry: 'DD', now: 'DD', later: 'DD' },
+      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'DDDD', now: 'EEEE', later: 'EEEE' },
+    ],
+    belmiro: [
+      { id: 'belmiro', args: '', entry: 'DD', tests: [{ fn: 'E', now: 'EE', later: 'EE' }, { fn: 'D', now: 'DD', later: 'DD' }] },
+      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'DDDD',
+        tests: [{ fn: 'E', now: 'EEEE', later: 'EEEE' }, { fn: 'D', now: 'DDDD', later: 'DDDD' }] },
+    ],
+    varnosk: [
+      { id: 'varnosk', args: '', warnings: [] },
+      { id: 'varnosk-r', args: '/R', warnings: ['xmsOnEnterOff', 'realOnEnterOff'] },
+      { id: 'varnosk-i', args: '/I', warnings: [] },
+    ],
+    cross: [
+      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
+        ['TALMORE', 'E', X.talmore('E', false, true)],
+        ['DORVANT', '/PS2', X.dorvant('/PS2', dx(false), 'EEE')]] },
+      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
+        ['KESTRIN', 'd', X.kestrin('d', false, false, false)],
+        ['TALMORE', '', X.talmore('', false)]] },
+      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'DD', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'E', X.dorvant('E', dx(false), 'EE', { now: 'EE', later: 'EE' })],
+        ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'DD', later: 'DD' }), AT_DIFFERS.noCount]] },
+    ],
+  },
+];
+
+// Measured facts beyond the matrix rows: sessions of their own, in the
+// same form, on the machines they concern.
+const FACTS = [
+  { machine: 'dosboxx', id: 'fact-dos-count', name: 'DOS in HMA holds a local enable', rows: [
+    // DOS's enable plus two: three disables to reach 0; the third switches
+    // the line off and the next DOS call switches it on again.
+    ['DORVANT', 'E', X.dorvant('E', dx(true), 'EE', { now: 'EE', later: 'EE' })],
+    ['DORVANT', 'E', X.dorvant('E', dx(true), 'EE', { now: 'EE', later: 'EE' })],
+    ['DORVANT', 'D', X.dorvant('D', dx(true), 'EE', { now: 'EE', later: 'EE' })],
+    ['DORVANT', 'D', X.dorvant('D', dx(true), 'EE', { now: 'EE', later: 'EE' })],
+    ['DORVANT', 'D', X.dorvant('D', dx(true), 'EE', { now: 'DD', later: 'EE' })]] },
+  { machine: 'dosboxx', id: 'fact-port-off-stays', name: 'A disable through port 92h is not undone by DOS', rows: [
+    ['TALMORE', 'D', X.talmore('D', true, false)],
+    ['DORVANT', '/AT /PS2', X.dorvant('/AT /PS2', dx(true), 'DDDD')],
+    // The driver's count is still above 0: its enable does not touch the gate.
+    ['DORVANT', 'E', X.dorvant('E', dx(true), 'DD', { now: 'DD', later: 'DD' }),
+      'The local enable answers success while the line stays off: the driver counts but does not look at the gate another program switched off.'],
+    ['KESTRIN', 'e', X.kestrin('e', false, true, true)],
+    ['DORVANT', '/AT /PS2', X.dorvant('/AT /PS2', dx(true), 'EEEE')]] },
+  { machine: 'dosboxx-nohma', id: 'fact-count', name: 'Local enable count', rows: [
+    ['DORVANT', 'E', X.dorvant('E', dx(false), 'DD', { now: 'EE', later: 'EE' })],
+    ['DORVANT', 'E', X.dorvant('E', dx(false), 'EE', { now: 'EE', later: 'EE' })],
+    ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'EE', later: 'EE' })],
+    ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'DD', later: 'DD' })],
+    ['DORVANT', 'D', X.dorvant('D', dx(false), 'DD', { error: '82' })]] },
+];
+
+// a20=fast shows what mask shows, off_fake what on_fake shows: the same
+// sequence, asserted on each.
+function modeSequence(driver, s) {
+  // s: states after each step, for "DORVANT /AT /PS2" panels
+  return [
+    ['DORVANT', '/AT /PS2', X.dorvant('/AT /PS2', driver, s[0])],
+    ['TALMORE', 'E', X.talmore('E', s[0][3] === 'E', true)],
+    ['DORVANT', '/AT /PS2', X.dorvant('/AT /PS2', driver, s[1])],
+    ['TALMORE', 'D', X.talmore('D', true, false)],
+    ['DORVANT', '/AT /PS2', X.dorvant('/AT /PS2', driver, s[2])],
+  ];
+}
+for (const [mode, states, differs] of [
+  ['fast', ['DDDD', 'EEEE', 'DDDD'], ''],
+  ['mask', ['DDDD', 'EEEE', 'DDDD'], ''],
+  ['on_fake', ['DEDD', 'EEEE', 'DEDD'], AT_DIFFERS.fake],
+  ['off_fake', ['DEDD', 'EEEE', 'DEDD'], AT_DIFFERS.fake.replace('a20=on_fake', 'a20=off_fake (shown the same as on_fake)')],
+]) {
+  const rows = modeSequence(dx(false), states);
+  if (differs) rows[0].push(differs);
+  FACTS.push({ machine: 'dosboxx-modes', id: `fact-a20-${mode.replace('_', '')}`, name: `a20=${mode}`,
+    settings: { 'dos.hma': 'false', 'dosbox.a20': mode }, rows });
+}
+
+const EXTRA_MACHINES = [
+  { id: 'dosboxx-modes', title: 'DOSBox-X, XMS, hma=false, each a20= mode (sessions named by mode)', backend: 'dosboxx', settings: {} },
+];
+
+function allSessions() {
+  const out = [];
+  for (const m of MACHINES) {
+    for (const s of sessionsFor(m)) out.push({ machine: m, session: s });
+  }
+  for (const f of FACTS) {
+    const m = MACHINES.concat(EXTRA_MACHINES).find((x) => x.id === f.machine);
+    const row = (program, args, expect, differs = '') => ({ program, args, expect, differs });
+    out.push({ machine: m, session: { id: f.id, name: f.name, settings: f.settings, rows: f.rows.map((r) => row(...r)) } });
+  }
+  return out;
+}
+
+module.exports = { MACHINES, EXTRA_MACHINES, allSessions, AT_DIFFERS };
