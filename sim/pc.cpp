@@ -186,7 +186,9 @@ uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
     if (room < long(accepted)) accepted = uint16_t(room);
   }
   stream->bytes.append(data, accepted);
-  if (accepted > 0) pc.console.writes.push_back({handle, std::string(data, accepted), A20Line(pc)});
+  if (accepted > 0) {
+    pc.console.writes.push_back({handle, std::string(data, accepted), A20Line(pc), pc.trace.size()});
+  }
   *written = accepted;
   return 0;
 }

@@ -67,6 +67,7 @@ struct ConsoleWrite {
   uint8_t handle;
   std::string bytes;
   bool a20;  // the A20 line when DOS took the write
+  size_t ports_before;  // the program's port accesses (trace) made before it
 };
 
 struct Console {

@@ -545,4 +545,33 @@ TEST(Belmiro, TestsAreAPauseApart) {
   EXPECT_LT(apart, 56 * kTick);
 }
 
+// Each test's label is on the console before its driver call, so that a
+// call that hangs or fails shows after what was being tried: DOS takes the
+// label's write while the line is still as it was before the call that
+// moves it, in either order of the tests.
+TEST(Belmiro, LabelIsWrittenBeforeItsDriverCall) {
+  struct Case {
+    const char* machine;
+    const char* label;
+    bool line_before_call;
+  } const cases[] = {
+      {"", kEnabling, false},
+      {"", kDisabling, true},
+      {"--a20=on", kDisabling, true},
+      {"--a20=on", kEnabling, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.machine) + " " + c.label);
+    HostRun run;
+    RunOnMachine(run, c.machine, "BELMIRO", {});
+    ExpectCleanEnd(run);
+    const sim::ConsoleWrite* label = nullptr;
+    for (const sim::ConsoleWrite& write : run.pc.console.writes) {
+      if (write.bytes == c.label) label = &write;
+    }
+    ASSERT_NE(label, nullptr) << "the label is one write of its own";
+    EXPECT_EQ(label->a20, c.line_before_call);
+  }
+}
+
 }  // namespace

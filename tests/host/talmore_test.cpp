@@ -102,4 +102,36 @@ TEST(Talmore, FollowsTheGateThroughPort92) {
   EXPECT_FALSE(sim::A20Line(run.pc));
 }
 
+// The status label is on the console before port 92h is read for it: each
+// "A20 Enabled: " write is followed by exactly one port access, the read
+// whose bit its "TRUE" or "FALSE" reports.
+TEST(Talmore, WritesTheLabelBeforeReadingPort92) {
+  struct Case {
+    const char* machine;
+    std::vector<std::string> words;
+    size_t labels;
+  } const cases[] = {
+      {"", {}, 1},
+      {"", {"E"}, 2},
+      {"--port92=02", {"D"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.machine) + (c.words.empty() ? "" : " " + c.words[0]));
+    HostRun run;
+    RunOnMachine(run, c.machine, "TALMORE", c.words);
+    const std::vector<sim::ConsoleWrite>& writes = run.pc.console.writes;
+    const std::vector<std::string> trace = run.Trace();
+    size_t labels = 0;
+    for (size_t i = 0; i + 1 < writes.size(); ++i) {
+      if (writes[i].bytes != "A20 Enabled: ") continue;
+      ++labels;
+      size_t read = writes[i].ports_before;
+      ASSERT_LT(read, trace.size());
+      EXPECT_EQ(trace[read].rfind("in 92h=", 0), 0u) << trace[read];
+      EXPECT_EQ(writes[i + 1].ports_before, read + 1) << "one read between label and answer";
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
 }  // namespace
