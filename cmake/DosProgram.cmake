@@ -42,8 +42,10 @@ set(A20_DOS_CXX_FLAGS
   # Lets the linker drop what a program does not use.
   -ffunction-sections -fdata-sections
   -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror
-  -DA20_DOS=1
-  -I "${A20_DOS_LIB_DIR}")
+  -I "${A20_DOS_LIB_DIR}"
+  # The provider's own headers that lib/ names without a folder
+  # (xms_inline_call.h).
+  -I "${A20_DOS_PROVIDER_DIR}")
 
 # The provider: start-up code (always linked) and the services, which go
 # into an archive so that a program links only the units it calls: a

@@ -23,16 +23,10 @@
 
 extern bool IgnoreErrors;  // defined with the pack variant's globals (xms.cpp)
 
-#if A20_DOS
-// The DOS provider's inline far call, XmsCallsDone and
-// XMS_FAILURE_PATH_ARGUMENTS.
-#include "dos/xms_direct.h"
-#else
-// The host provider has no ES or direction flag for a driver to change.
-inline XmsAnswer XmsCallInLoop(uint8_t function) { return XmsDirectCall(function); }
-inline void XmsCallsDone() {}
-#define XMS_FAILURE_PATH_ARGUMENTS
-#endif
+// The provider's inline far call, XmsCallsDone and
+// XMS_FAILURE_PATH_ARGUMENTS: each build puts its own provider's header of
+// this name on the include path (lib/dos/ for DOS, sim/ for the host).
+#include "xms_inline_call.h"
 
 namespace XmsDirect {
 

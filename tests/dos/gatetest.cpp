@@ -16,7 +16,7 @@
 #include <stdint.h>
 
 #include "console.h"
-#include "dos/xms_direct.h"
+#include "dos/xms_inline_call.h"
 #include "gate_caller.h"
 #include "machine.h"
 

@@ -23,7 +23,9 @@ const char kUsage[] =
     "  --host-clock           QEMU: time from the host's clock (default: from the\n"
     "                         instruction count, 128 ns each, so halts skip ahead)\n"
     "  --timeout=SECONDS      stop the emulator after this long (120)\n"
-    "  --state                the loader's state lines (start, end) on standard error\n";
+    "  --state                the loader's state lines (start, end) on standard error\n"
+    "With A20_BOOT_KEEP set, the floppy image and the emulator's files stay in\n"
+    "/tmp/a20boot.*.\n";
 
 bool ParseNumber(const char* text, uint32_t* value) {
   std::string word = text;

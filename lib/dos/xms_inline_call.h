@@ -1,6 +1,7 @@
 // The DOS provider's bare XMS call, in a form a timed loop inlines: two
 // instructions and the driver, nothing saved, nothing stored. lib/
-// xms_direct.h picks this header in the DOS build.
+// xms_direct.h includes it by name; the DOS build finds it here, the host
+// build finds the simulated PC's own (sim/xms_inline_call.h).
 #pragma once
 
 #include <stdint.h>
