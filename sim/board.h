@@ -1,9 +1,11 @@
 // The board of the simulated PC: the wires between the devices and the
-// processor, as QEMU's board code connects its port 92h and 8042 models.
+// processor, each device driving its output lines into the board record.
 //
 // The 8042's output port bit 1 and port 92h's bit 1 each drive an input of
-// the A20 gate; the gate ORs them and its output is the 21st address line
-// that memory sees. Either device can also pull the processor's reset line.
+// the A20 gate; the gate ORs them, as the chipsets of real PCs do, and its
+// output is the 21st address line that memory sees. (Emulators differ here:
+// QEMU's line follows whichever of the two was written last, Bochs keeps
+// one latch behind both.) Either device can also pull the processor's reset line.
 // A device never looks at another device: it drives its own outputs into
 // the board, and the board tells whoever listens (the rig's memory map)
 // when the A20 line changes.
