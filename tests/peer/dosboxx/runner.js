@@ -209,7 +209,7 @@ function attempt(spec) {
     const specFile = path.join(dir, 'spec.json');
     const resultFile = path.join(dir, 'result.json');
     fs.writeFileSync(specFile, JSON.stringify({ ...spec, resultFile }));
-    const child = childProcess.spawnSync(process.execPath, [__filename, '--child', specFile], {
+    const child = childProcess.spawnSync(process.execPath, [spec.childScript || __filename, '--child', specFile], {
       cwd: __dirname,
       env: { ...process.env, A20_NODE_MODULES: MODULES },
       encoding: 'utf8',
@@ -254,6 +254,9 @@ function runSession(options) {
     batch: batchFile(commands, screen),
     timeoutMs: options.timeoutMs || 60000,
     backend: options.backend || 'dosboxx',
+    // The runner's own tests put a stand-in for the emulator here.
+    childScript: options.childScript,
+    childData: options.childData,
   };
   const retries = options.retries === undefined ? 1 : options.retries;
   const crashLog = [];
