@@ -18,13 +18,8 @@ uint16_t TextLength(const char* text) {
   const char* head = "Write error ";
   while (*head) line[n++] = *head++;
   char digits[3];
-  uint8_t count = 0;
-  uint8_t value = exit_code;
-  do {
-    digits[count++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) line[n++] = digits[--count];
+  uint8_t count = FormatDecimal(uint32_t(exit_code), digits + sizeof digits);
+  for (uint8_t i = 0; i < count; ++i) line[n++] = digits[sizeof digits - count + i];
   const char* tail = handle == kStdErr ? " on standard error\r\n"
                                        : " on standard output\r\n";
   while (*tail) line[n++] = *tail++;
@@ -51,12 +46,7 @@ void WriteLineEndTo(uint8_t handle) { WriteChars(handle, "\r\n", 2); }
 
 void WriteDecimalTo(uint8_t handle, uint32_t value) {
   char digits[10];
-  uint16_t count = 0;
-  do {
-    digits[sizeof digits - 1 - count] = char('0' + value % 10);
-    value /= 10;
-    ++count;
-  } while (value != 0);
+  uint8_t count = FormatDecimal(value, digits + sizeof digits);
   WriteChars(handle, digits + sizeof digits - count, count);
 }
 

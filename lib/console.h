@@ -13,6 +13,20 @@
 // code it returned.
 constexpr uint8_t kErrorShortWrite = 0x27;
 
+// The decimal digits of value, without leading zeros, written backwards into
+// the buffer that ends at end; returns how many (at most 20). Every decimal
+// number the programs write is made here, in the width its caller needs.
+template <typename Unsigned>
+inline uint8_t FormatDecimal(Unsigned value, char* end) {
+  uint8_t count = 0;
+  do {
+    *--end = char('0' + value % 10);
+    value = Unsigned(value / 10);
+    ++count;
+  } while (value != 0);
+  return count;
+}
+
 void WriteChars(uint8_t handle, const char* text, uint16_t length);
 void WriteTextTo(uint8_t handle, const char* text);  // NUL-terminated
 void WriteLineEndTo(uint8_t handle);

@@ -27,18 +27,6 @@ static_assert(offsetof(RegisterPack, EFLAGS) == 28, "pack layout");
 static_assert(offsetof(RegisterPack, DS) == 32, "pack layout");
 static_assert(offsetof(RegisterPack, ES) == 34, "pack layout");
 
-// Byte offsets of the fields, for the assembly gates.
-#define PACK_EAX 0
-#define PACK_EBX 4
-#define PACK_ECX 8
-#define PACK_EDX 12
-#define PACK_EBP 16
-#define PACK_ESI 20
-#define PACK_EDI 24
-#define PACK_EFLAGS 28
-#define PACK_DS 32
-#define PACK_ES 34
-
 // A real-mode far address: offset first, then segment, as it lies in memory.
 struct FarAddress {
   uint16_t offset;

@@ -139,13 +139,11 @@ class Rig {
   // behind the stand-in's trap (INT 21h included). A far-call handler
   // places a trap and a RETF at target. PlaceCode puts real code into
   // memory, where the processor may execute it (count it as place);
-  // SetVector points an interrupt vector at it. AllowData lets the program
-  // touch more memory.
+  // SetVector points an interrupt vector at it.
   void OnInterrupt(uint8_t number, HostHandler handler);
   void OnFarCall(FarAddress target, HostHandler handler);
   void PlaceCode(FarAddress at, const std::vector<uint8_t>& bytes, Place place);
   void SetVector(uint8_t number, FarAddress handler);
-  void AllowData(uint32_t linear, uint32_t size, bool writable);
 
   // Runs the loaded program to its end. Once per rig.
   RigResult Run();

@@ -42,10 +42,6 @@ void Rig::SetVector(uint8_t number, FarAddress handler) {
   pc_.memory[at + 3] = uint8_t(handler.segment >> 8);
 }
 
-void Rig::AllowData(uint32_t linear, uint32_t size, bool writable) {
-  data_.push_back({linear, linear + size, writable});
-}
-
 void Rig::PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& trap,
                         Place place) {
   pc_.memory[linear + 0] = kTrap[0];

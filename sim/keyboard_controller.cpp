@@ -65,9 +65,8 @@ void Execute(Pc& pc, bool is_command, uint8_t byte) {
     kbc.command_byte = byte;
   } else if (command == kCmdWriteOutputPort) {
     WriteOutputPort(pc, byte);
-  } else {
-    ++kbc.keyboard_bytes;
   }
+  // Any other byte goes to the keyboard, which this model does not answer.
 }
 
 // Does what the controller's time allows: takes the byte in the input

@@ -73,9 +73,6 @@ struct Kbc {
   // A controller that does not implement D1h: the command is dropped and
   // its parameter byte goes to the keyboard like any other data byte.
   bool ignores_d1 = false;
-  // Bytes written to port 60h with no command waiting: they go to the
-  // keyboard, which this model does not answer.
-  uint32_t keyboard_bytes = 0;
 };
 
 uint8_t KbcRead(Pc& pc, uint16_t port);

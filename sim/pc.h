@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bios_a20.h"
+#include "bios_clock.h"
 #include "board.h"
 #include "dos_kernel.h"
 #include "keyboard_controller.h"
@@ -22,7 +23,7 @@ namespace sim {
 constexpr uint32_t kMemorySize = 0x110000;
 constexpr uint32_t kTickCountAddress = 0x46C;  // 0040:006Ch
 constexpr uint32_t kMidnightFlagAddress = 0x470;
-constexpr uint32_t kTicksPerDay = 0x1800B0;
+using ::kTicksPerDay;  // the BIOS clock's day (lib/bios_clock.h)
 // The PIT runs at 1193181.67 Hz and the BIOS counts every 65536th cycle.
 constexpr uint64_t kTickPeriodNs = 54925493;
 

@@ -96,8 +96,6 @@ _start:
         xorb    %al, %al
         rep stosb
 
-        movw    %bx, DosPspSegment
-
         // The command tail lives in the PSP, outside our segment: keep a
         // near copy of all 128 bytes (length byte, text, 0Dh and the rest).
         movw    %bx, %ds
@@ -122,11 +120,8 @@ _start:
         int     $0x21
 
         .section .bss
-        .globl  DosPspSegment
         .globl  DosCommandTail
         .balign 2
-DosPspSegment:
-        .skip   2
 DosCommandTail:
         .skip   DOS_COMMAND_TAIL_SIZE
 

@@ -37,15 +37,8 @@ void WriteHelp() {
   WriteLine("  /I - Info Only, no tests");
 }
 
-// The tick count as a count since the start of the pause's day: the BIOS
-// restarts it at 0 at midnight, so a count below the one the pause started
-// from belongs to the next day. Without this a pause begun in the last 55
-// ticks before midnight would wait for a count the clock never reaches.
-uint32_t TicksSinceStartDay(uint32_t start) {
-  uint32_t now = ReadTickCount();
-  if (now < start) now += kTicksPerDay;
-  return now;
-}
+// The tick count as a count since the start of the pause's day.
+uint32_t TicksSinceStartDay(uint32_t start) { return TicksFromStartDay(start, ReadTickCount()); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "bios_clock.h"
 #include "register_pack.h"
 #include "status_panel.h"
 
@@ -13,10 +14,8 @@ namespace belmiro {
 extern const char kEnablingLabel[];   // "Local Enabling: "
 extern const char kDisablingLabel[];  // "Local Disabling: "
 
-// The pause: 55 ticks of the BIOS clock, about three seconds.
+// The pause: 55 ticks of the BIOS clock (bios_clock.h), about three seconds.
 constexpr uint32_t kPauseTicks = 55;
-// The BIOS count restarts at 0 after this many ticks, at midnight.
-constexpr uint32_t kTicksPerDay = 0x1800B0;
 
 // One local enable (05h) or disable (06h) through the program's own pack,
 // of which only AH is written: every other field goes to the driver as the

@@ -33,12 +33,8 @@ void StreamText(LineStream& stream, const char* text) {
 
 void StreamDecimal(LineStream& stream, uint32_t value) {
   char digits[10];
-  uint8_t count = 0;
-  do {
-    digits[count++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) StreamChar(stream, digits[--count]);
+  uint8_t count = FormatDecimal(value, digits + sizeof digits);
+  for (uint8_t i = 0; i < count; ++i) StreamChar(stream, digits[sizeof digits - count + i]);
 }
 
 void StreamLineEnd(LineStream& stream) {

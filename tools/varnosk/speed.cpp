@@ -16,9 +16,6 @@ namespace {
 // out from the 55 ticks.
 constexpr uint32_t kWaitNoticeSeconds = 3;
 
-// The BIOS clock: 1573040 ticks in the 86400 seconds of a day.
-constexpr uint64_t kSecondsPerDay = 86400;
-constexpr uint64_t kTickCountPerDay = 1573040;
 constexpr uint64_t kThousandths = 1000;
 
 constexpr int64_t kCallsPerBatch64 = kCallsPerBatch;
@@ -26,17 +23,6 @@ constexpr int64_t kCallsPerBatch64 = kCallsPerBatch;
 // ---------------------------------------------------------------------------
 // The result line
 // ---------------------------------------------------------------------------
-
-// Writes the digits of value into the buffer ending at end; returns how many.
-uint8_t FormatDecimal(uint64_t value, char* end) {
-  uint8_t count = 0;
-  do {
-    *--end = char('0' + value % 10);
-    value /= 10;
-    ++count;
-  } while (value != 0);
-  return count;
-}
 
 void WriteUnsigned(uint64_t value) {
   char digits[20];
@@ -64,9 +50,9 @@ void WriteSigned(int64_t value) {
 // computation gives: no count comes near a rounding boundary.
 uint64_t ThousandthsOfTicks(int32_t ticks) {
   uint64_t scaled = Magnitude(ticks) * kSecondsPerDay * kThousandths;
-  uint64_t thousandths = scaled / kTickCountPerDay;
-  uint64_t rest = scaled % kTickCountPerDay;
-  if (2 * rest >= kTickCountPerDay) ++thousandths;
+  uint64_t thousandths = scaled / kTicksPerDay;
+  uint64_t rest = scaled % kTicksPerDay;
+  if (2 * rest >= kTicksPerDay) ++thousandths;
   return thousandths;
 }
 
@@ -98,15 +84,11 @@ void WriteWaitNotice() {
 
 void StartClock() { Deadline = int32_t(ReadTickCount() + uint32_t(kMeasureTicks)); }
 
-// The tick count, counted on from the day the measurement started. The BIOS
-// restarts the count at 0 at midnight, so a count below the start count
-// means the day has turned: a measurement started less than 55 ticks
-// before midnight would otherwise wait for a Deadline of 1800B0h or more,
-// which the count never reaches. Within one day this is the count as read.
+// The tick count, counted on from the day the measurement started: a
+// measurement started less than 55 ticks before midnight would otherwise
+// wait for a Deadline of 1800B0h or more, which the count never reaches.
 [[gnu::always_inline]] inline int32_t MeasuredTickCount() {
-  int32_t ticks = int32_t(ReadTickCount());
-  if (ticks < Deadline - kMeasureTicks) ticks += kTicksPerDay;
-  return ticks;
+  return int32_t(TicksFromStartDay(uint32_t(Deadline - kMeasureTicks), ReadTickCount()));
 }
 
 // Looked at only after a whole batch, so the clock costs little beside the

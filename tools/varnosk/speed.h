@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "bios_clock.h"
+
 // The tick count at which the measurement in progress ends.
 extern int32_t Deadline;
 // Set by option /R: the change measurement disables first, then enables.
@@ -16,8 +18,6 @@ extern bool ReverseOrder;
 constexpr int32_t kMeasureTicks = 55;
 constexpr int32_t kCallsPerBatch = 10;
 
-// The BIOS count restarts at 0 after this many ticks (at midnight).
-constexpr int32_t kTicksPerDay = 0x1800B0;
 
 // "<batches x 10> in <seconds> seconds": the seconds from the tick count,
 // with three decimals, rounded to the nearest (halves away from zero).
