@@ -16,6 +16,8 @@ constexpr uint16_t kDosInvalidHandle = 6;
 
 // INT 21h as far as the programs use DOS: write to a handle, and exit.
 void Rig::ServeDos(RegisterPack& registers) {
+  // DOS's own entry code runs first, whatever the function (dos_kernel.h).
+  sim::EnterDos(pc_);
   if (registers.AH == kDosExit) {
     // The program ends with the interrupt flag it called DOS with, which
     // the stand-in's INT cleared: that flag is the one it leaves behind.

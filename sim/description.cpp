@@ -254,6 +254,26 @@ const std::vector<MachineOption> kMachineOptions = {
        else return false;
        return true;
      }},
+    {{"--xms-disable-at-zero", "switch|fail",
+      "a local disable (06h) with no local enable outstanding: switches the line off as the "
+      "last disable does (default switch), or answers 82h and leaves the line (fail, as "
+      "DOSBox-X's driver does)"},
+     [](Pc& pc, Value v) {
+       if (v == "switch") pc.xms.zero_disable = XmsZeroDisable::Switch;
+       else if (v == "fail") pc.xms.zero_disable = XmsZeroDisable::Fail;
+       else return false;
+       return true;
+     }},
+    {{"--xms-enable-gate", "always|first",
+      "which local enables (05h) move the gate: every one (default always), or only the one "
+      "that takes the count from 0 (first, as DOSBox-X's driver does: a later enable counts "
+      "and answers success, and a line another program switched off stays off)"},
+     [](Pc& pc, Value v) {
+       if (v == "always") pc.xms.enable_gate = XmsEnableGate::Always;
+       else if (v == "first") pc.xms.enable_gate = XmsEnableGate::First;
+       else return false;
+       return true;
+     }},
     {{"--xms-script", "FN:AX:BL[,...]",
       "scripted answers for function FN, in order, the last repeating; FN:model lets the "
       "driver answer that call; e.g. 07:0100:00, 05:0000:82, 07:model,07:0000:80; may be "
@@ -263,6 +283,16 @@ const std::vector<MachineOption> kMachineOptions = {
      [](Pc& pc, Value v) { return ParseDecimal(v, &pc.xms.cost_ns); }},
 
     // --- DOS
+    {{"--dos", "low|high",
+      "where DOS runs (default low); high (DOS=HIGH, in the HMA, with an XMS driver present): "
+      "DOS makes one local enable at its start, so A20 is on when the program starts, and at "
+      "every INT 21h call that finds the line off it makes another before it goes on"},
+     [](Pc& pc, Value v) {
+       if (v == "low") pc.dos.high = false;
+       else if (v == "high") pc.dos.high = true;
+       else return false;
+       return true;
+     }},
     {{"--stdout", "ok|fail:CODE|full:BYTES",
       "DOS handle 1: every write fails with CODE, or the disk is full after BYTES"},
      [](Pc& pc, Value v) { return ParseStream(v, &pc.console.out); }},
@@ -307,6 +337,7 @@ bool BuildMachine(Pc& pc, const std::vector<std::string>& options,
     if (!ApplyMachineOption(pc, option, error)) return false;
   }
   ConnectBoard(pc);
+  StartDos(pc);
   return true;
 }
 

@@ -71,7 +71,9 @@ XmsAnswer XmsDirectCall(uint8_t function) {
 
 uint16_t DosWrite(uint8_t handle, const char* data, uint16_t length,
                   uint16_t* written) {
-  return sim::ConsoleWriteBytes(ActivePc(), handle, data, length, written);
+  sim::Pc& pc = ActivePc();
+  sim::EnterDos(pc);
+  return sim::ConsoleWriteBytes(pc, handle, data, length, written);
 }
 
 const uint8_t* CommandTail() { return sim::CommandTailBytes(ActivePc()); }

@@ -80,10 +80,14 @@ RunResult RunProgram(Pc& pc, ProgramEntry entry) {
   Pc* previous = active_pc;
   active_pc = &pc;
   ReloadProgramState();
+  // The exit is DOS's function 4Ch, returning from main included: DOS's
+  // entry code runs for it as for any other call.
   try {
     entry();
+    EnterDos(pc);
     result.exit_code = 0;  // returning from main ends with exit code 0
   } catch (const ProgramExit& exit) {
+    EnterDos(pc);
     result.exit_code = exit.code;
   } catch (const Fault& fault) {
     result.fault = fault.what();

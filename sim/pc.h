@@ -12,6 +12,7 @@
 #include "bios_a20.h"
 #include "bios_clock.h"
 #include "board.h"
+#include "dos_kernel.h"
 #include "keyboard_controller.h"
 #include "port92.h"
 #include "xms_driver.h"
@@ -108,6 +109,7 @@ struct Pc {
   Costs costs;
   Console console;
   Board board;  // the A20 gate and the reset line (board.h)
+  DosKernel dos;  // DOS's own code around INT 21h (dos_kernel.h)
   // The program's port accesses, all of them; the driver's own, the first
   // kDriverTraceLimit of them, and how many it made in all.
   std::vector<PortAccess> trace;

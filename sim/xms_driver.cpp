@@ -55,10 +55,12 @@ void Fail(RegisterPack& pack, uint8_t code) {
 
 // 05h: counts the request and makes sure the line is on. A driver that can
 // switch checks its work, as drivers do with a wrap test; one that cannot
-// (gate None) reports success and the line stays as it is.
+// (gate None) reports success and the line stays as it is. A driver that
+// moves the gate at the first enable only takes any later one as done.
 void LocalEnable(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
-  if (xms.gate != XmsGate::None) {
+  bool moves_gate = xms.enable_gate == XmsEnableGate::Always || xms.local_enables == 0;
+  if (xms.gate != XmsGate::None && moves_gate) {
     SwitchLine(pc, true);
     if (!A20Line(pc)) return Fail(pack, kXmsA20Error);
   }
@@ -69,9 +71,13 @@ void LocalEnable(Pc& pc, RegisterPack& pack) {
 // 06h: cancels one local enable. While other local enables are outstanding
 // the line stays on and the call has done its job. When none is left the
 // line goes off; if it is still on afterwards (another source holds it),
-// that is the definition's "A20 still enabled".
+// that is the definition's "A20 still enabled". With none outstanding, a
+// driver that refuses such a disable answers A20 error and leaves the line.
 void LocalDisable(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
+  if (xms.local_enables == 0 && xms.zero_disable == XmsZeroDisable::Fail) {
+    return Fail(pack, kXmsA20Error);
+  }
   if (xms.local_enables > 0) --xms.local_enables;
   if (xms.local_enables > 0 || xms.gate == XmsGate::None) return Succeed(pack);
   SwitchLine(pc, false);
@@ -159,6 +165,14 @@ void XmsEntryCall(Pc& pc, RegisterPack& pack) {
   pack.EFLAGS &= ~(kFlagCarry | kFlagZero);
   if (pack.AX == 0) pack.EFLAGS |= kFlagZero;
   Record(pc, true, received, pack, at_ns);
+}
+
+bool XmsLocalEnableForDos(Pc& pc) {
+  AdvanceTime(pc, pc.xms.cost_ns);
+  RegisterPack pack = {};
+  pack.AH = kLocalEnableA20;
+  LocalEnable(pc, pack);
+  return pack.AX == 0x0001;
 }
 
 bool XmsReaches(const Pc& pc, FarAddress target) {

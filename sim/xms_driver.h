@@ -27,6 +27,18 @@ struct Pc;
 // reports its enables and disables as done, and the line does not follow.
 enum class XmsGate { Kbc, Port92, None };
 
+// What a local disable (06h) does with no local enable outstanding. Switch:
+// it switches the line off as the last disable does. Fail: it answers A20
+// error (82h) and leaves the line, as some drivers do (DOSBox-X's).
+enum class XmsZeroDisable { Switch, Fail };
+
+// Which local enables (05h) move the gate. Always: every one switches the
+// line on and checks it. First: only the one that takes the count from 0;
+// the others count and answer success without looking at the gate, so a
+// line that another program switched off behind the driver stays off (as
+// DOSBox-X's driver does).
+enum class XmsEnableGate { Always, First };
+
 // A scripted answer: the driver does nothing of its own for that call and
 // hands back AX and BL; every other register comes back as it came in. An
 // entry with `model` set lets the driver's own code answer that call.
@@ -68,6 +80,8 @@ struct XmsDriver {
   uint16_t revision = 0x035F;  // function 00h: BX
   uint16_t hma_dx = 0x0001;    // function 00h: DX, 0001h = HMA exists
   XmsGate gate = XmsGate::Kbc;
+  XmsZeroDisable zero_disable = XmsZeroDisable::Switch;
+  XmsEnableGate enable_gate = XmsEnableGate::Always;
   uint64_t cost_ns = 2000;     // each INT 2Fh and each entry call
 
   // Scripted answers, consumed in order per function; the last one for a
@@ -93,5 +107,11 @@ void XmsMultiplex(Pc& pc, RegisterPack& pack);
 void XmsEntryCall(Pc& pc, RegisterPack& pack);
 // True when a far call to target reaches the driver's code.
 bool XmsReaches(const Pc& pc, FarAddress target);
+
+// A local enable (05h) made by DOS's own code, not the program's: the
+// driver's code answers it (never the script, which stands for answers the
+// program gets), it costs a call's time, and it is neither recorded nor
+// counted among the program's calls. True when the driver answered success.
+bool XmsLocalEnableForDos(Pc& pc);
 
 }  // namespace sim

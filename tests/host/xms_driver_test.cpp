@@ -191,6 +191,27 @@ INSTANTIATE_TEST_SUITE_P(
                  0, 0, 0},
         LineCase{"GateNoneLineOn", "--xms-gate=none --a20=on", {0x06, 0x07}, {kOk, kOn}, true,
                  0x02, 0, 0},
+        // A driver that refuses a disable with no enable outstanding: 82h,
+        // and the line as it was, whether off or held on by the BIOS.
+        LineCase{"ZeroDisableFails", "--xms-disable-at-zero=fail", {0x06, 0x07},
+                 {{0x0000, 0x82}, kOff}, false, 0, 0, 0},
+        LineCase{"ZeroDisableFailsLineStaysOn", "--xms-disable-at-zero=fail --a20=on",
+                 {0x06, 0x07}, {{0x0000, 0x82}, kOn}, true, 0x02, 0, 0},
+        LineCase{"ZeroDisableFailsAfterTheCount", "--xms-disable-at-zero=fail",
+                 {0x05, 0x06, 0x06, 0x07}, {kOk, kOk, {0x0000, 0x82}, kOff}, false, 0, 0, 0},
+        LineCase{"ZeroDisableSwitchIsTheDefault", "--xms-disable-at-zero=fail "
+                 "--xms-disable-at-zero=switch --a20=on", {0x06, 0x07}, {kOk, kOff}, false, 0,
+                 0, 0},
+        // Moving the gate at the first enable only: the count and the line
+        // as with every enable moving it, when nothing else touches the gate.
+        LineCase{"EnableGateFirstCounts", "--xms-enable-gate=first", {0x05, 0x05, 0x06, 0x07},
+                 {kOk, kOk, kOk, kOn}, true, 0x02, 0x00, 1},
+        LineCase{"EnableGateFirstBackToZero", "--xms-enable-gate=first",
+                 {0x05, 0x05, 0x06, 0x06, 0x07}, {kOk, kOk, kOk, kOk, kOff}, false, 0, 0, 0},
+        // The first enable still checks its work.
+        LineCase{"EnableGateFirstChecksTheLine",
+                 "--xms-enable-gate=first --xms-gate=port92 --port92=absent", {0x05, 0x07},
+                 {{0x0000, 0x82}, kOff}, false, 0x00, 0x00, 0},
         LineCase{"NotImplemented", "", {0x03, 0x04, 0x08, 0xFF},
                  {{0, 0x80}, {0, 0x80}, {0, 0x80}, {0, 0x80}}, false, 0, 0, 0}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return row.param.name; });
@@ -273,6 +294,108 @@ INSTANTIATE_TEST_SUITE_P(
         DriverIoCase{"ScriptedTouchesNoPort", "--xms-script=05:0001:00", 0x05, {}, kOn, false,
                      0}),
     [](const ::testing::TestParamInfo<DriverIoCase>& row) { return row.param.name; });
+
+// Another program switches the line off behind the driver (the 8042's D1h
+// with DDh) while a local enable is outstanding. A driver that moves the
+// gate at every enable switches it on again; one that moves it only at the
+// first takes the enable as done, touches no port, and the line stays off.
+TEST(XmsDriver, EnableAfterTheLineWasSwitchedOffBehindTheDriver) {
+  struct Case {
+    const char* machine;
+    bool line;
+    size_t driver_accesses;  // of the second enable
+  } cases[] = {
+      {"", true, 5},
+      {"--xms-enable-gate=always", true, 5},
+      {"--xms-enable-gate=first", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    ASSERT_EQ(Call(pc, 0x05).AX, 0x0001);
+    sim::WritePort(pc, 0x64, 0xD1);
+    sim::WritePort(pc, 0x60, 0xDD);
+    ASSERT_FALSE(sim::A20Line(pc));
+    uint64_t before = pc.driver_port_accesses;
+    RegisterPack pack = Call(pc, 0x05);
+    EXPECT_EQ(pack.AX, 0x0001);
+    EXPECT_EQ(pc.driver_port_accesses - before, c.driver_accesses);
+    EXPECT_EQ(sim::A20Line(pc), c.line);
+    EXPECT_EQ(Call(pc, 0x07).AX, c.line ? 0x0001 : 0x0000);
+    EXPECT_EQ(pc.xms.local_enables, 2u);
+  }
+}
+
+// DOS loaded high: its local enable at the start, and at each INT 21h entry
+// another one when the line is off. Its calls are not the program's.
+TEST(XmsDriver, DosLoadedHighHoldsALocalEnable) {
+  struct Case {
+    const char* machine;
+    bool line_at_start;
+    uint32_t count_at_start;
+  } cases[] = {
+      {"", false, 0},
+      {"--dos=low", false, 0},
+      {"--dos=high", true, 1},
+      {"--dos=high --xms-gate=port92", true, 1},
+      // No driver, no DOS in the HMA; a driver that cannot switch still counts.
+      {"--dos=high --xms=absent", false, 0},
+      {"--dos=high --xms-gate=none", false, 1},
+      // An 8042 that ignores D1h: DOS's enable fails and is not counted.
+      {"--dos=high --kbc-d1=ignore", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    EXPECT_EQ(sim::A20Line(pc), c.line_at_start);
+    EXPECT_EQ(pc.xms.local_enables, c.count_at_start);
+    // The start came before any run: no time, no trace, no program call.
+    EXPECT_EQ(pc.clock.now_ns, 0u);
+    EXPECT_TRUE(pc.driver_trace.empty());
+    EXPECT_EQ(pc.driver_port_accesses, 0u);
+    EXPECT_TRUE(pc.xms.records.empty());
+    EXPECT_EQ(pc.xms.calls[0x05], 0u);
+  }
+}
+
+TEST(XmsDriver, DosLoadedHighEnablesAgainAtItsNextCall) {
+  struct Case {
+    const char* machine;
+    bool line;              // after a port 92h disable and a DOS call
+    uint32_t count;
+  } cases[] = {
+      {"--dos=high --xms-gate=port92", true, 2},
+      // A driver that moves the gate at the first enable only: DOS's enable
+      // counts, the line another program switched off stays off.
+      {"--dos=high --xms-gate=port92 --xms-enable-gate=first", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    // The program's disable takes the count to 0: off until DOS's next call.
+    EXPECT_EQ(Call(pc, 0x06).AX, 0x0001);
+    EXPECT_FALSE(sim::A20Line(pc));
+    sim::EnterDos(pc);
+    EXPECT_TRUE(sim::A20Line(pc));
+    EXPECT_EQ(pc.xms.local_enables, 1u);
+    EXPECT_EQ(pc.dos.xms_enables, 2u);
+    // With the line on, DOS leaves the driver alone.
+    uint64_t before = pc.driver_port_accesses;
+    sim::EnterDos(pc);
+    EXPECT_EQ(pc.driver_port_accesses, before);
+    EXPECT_EQ(pc.dos.xms_enables, 2u);
+    // Port 92h switched off behind the driver.
+    sim::WritePort(pc, 0x92, 0x00);
+    ASSERT_FALSE(sim::A20Line(pc));
+    sim::EnterDos(pc);
+    EXPECT_EQ(sim::A20Line(pc), c.line);
+    EXPECT_EQ(pc.xms.local_enables, c.count);
+    EXPECT_EQ(pc.dos.xms_enables, 3u);
+    // DOS's calls are not the program's.
+    EXPECT_EQ(pc.xms.calls[0x05], 0u);
+    EXPECT_EQ(pc.xms.records.size(), 1u);
+  }
+}
 
 // A locked-up 8042 takes nothing: each of the driver's three waits runs out
 // after 65536 status reads, the line does not follow, and the call fails.
@@ -409,7 +532,9 @@ TEST(XmsDriver, MachineOptionsRefuseBadValues) {
       "--xms-script=07",      "--xms-script=07:0001",  "--xms-script=107:0001:00",
       "--xms-script=07:10000:00", "--xms-script=07:0001:100", "--xms-script=07:0001:00,",
       "--xms-cost=-5",        "--xms-cost=fast",       "--xms-cost=",
-      "--xms-bogus=1",
+      "--xms-bogus=1",        "--xms-disable-at-zero=", "--xms-disable-at-zero=82",
+      "--xms-enable-gate=",   "--xms-enable-gate=last", "--dos=",
+      "--dos=umb",            "--dos",
   };
   for (const char* option : bad) {
     SCOPED_TRACE(option);
@@ -425,7 +550,9 @@ TEST(XmsDriver, HelpListsEveryOption) {
   for (const char* option :
        {"--xms=present|absent", "--xms-check-al=", "--xms-check-ah=", "--xms-check-bx=", "--xms-entry=SEG:OFF",
         "--xms-version=", "--xms-revision=", "--hma=present|absent", "--xms-dx=",
-        "--xms-gate=kbc|port92|none", "--xms-script=FN:AX:BL", "--xms-cost=NS"}) {
+        "--xms-gate=kbc|port92|none", "--xms-script=FN:AX:BL", "--xms-cost=NS",
+        "--xms-disable-at-zero=switch|fail", "--xms-enable-gate=always|first",
+        "--dos=low|high"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -127,6 +127,20 @@ const Row kRows[] = {
     {"VARNOSK", "", {"/?"}, true},
     {"VARNOSK", "--stdout=full:23", {"/?"}, true},
     {"VARNOSK", "--xms-cost=1000000 --stderr=fail:5", {}, true},
+    // DOS loaded high, its local enable at the start and again at a DOS call
+    // that finds the line off; drivers that refuse a disable at count 0 and
+    // move the gate at the first enable only (as DOSBox-X's).
+    {"DORVANT", "--dos=high", {"D"}},
+    {"DORVANT", "--dos=high --xms-disable-at-zero=fail --xms-enable-gate=first", {"D", "/AT"}},
+    {"DORVANT", "--xms-disable-at-zero=fail", {"D"}},
+    {"DORVANT", "--dos=high --xms=absent", {"E"}},
+    {"TALMORE", "--dos=high --xms-gate=port92", {"D"}},
+    {"TALMORE", "--dos=high --xms-gate=port92 --xms-enable-gate=first", {"D"}},
+    {"KESTRIN", "--dos=high", {"d"}},
+    {"BELMIRO", "--dos=high --xms-disable-at-zero=fail --xms-enable-gate=first", {"/PS2"}},
+    {"VARNOSK", "--xms-cost=1000000 --dos=high --xms-enable-gate=first", {}, true},
+    {"VARNOSK", "--xms-cost=1000000 --dos=high --xms-disable-at-zero=fail", {"/R"}, true},
+    {"A20SCAN", "--dos=high", {}},
     // A20SCAN: every source, then every method away and back, with INT 15h
     // reaching the BIOS A20 service.
     {"A20SCAN", "", {}},
@@ -176,12 +190,13 @@ std::string MachineState(const sim::Pc& pc) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "A20 %d port92 %02X kbc out %02X cmd %02X full %d xms enables %u "
-                "calls 00:%llu 05:%llu 06:%llu 07:%llu multiplex %llu resets %zu IF %d",
+                "calls 00:%llu 05:%llu 06:%llu 07:%llu multiplex %llu resets %zu IF %d "
+                "dos enables %u",
                 sim::A20Line(pc), pc.port92.value, pc.kbc.output_port, pc.kbc.command_byte,
                 pc.kbc.output_full, pc.xms.local_enables, (unsigned long long)pc.xms.calls[0],
                 (unsigned long long)pc.xms.calls[5], (unsigned long long)pc.xms.calls[6],
                 (unsigned long long)pc.xms.calls[7], (unsigned long long)pc.xms.multiplex_calls,
-                pc.board.resets.size(), pc.interrupts_enabled);
+                pc.board.resets.size(), pc.interrupts_enabled, pc.dos.xms_enables);
   return text;
 }
 
