@@ -225,7 +225,7 @@ const std::vector<MachineOption> kMachineOptions = {
      }},
     {{"--xms-entry", "SEG:OFF",
       "the entry address 4310h gives in ES:BX; a driver can be only where DOS loads drivers, "
-      "from 0050:0000 up to the program's PSP or in upper memory (C800:0000-EFFF:000F), its "
+      "from 0050:0000 up to the program's PSP or in upper memory (C000:0000-EFFF:000F), its "
       "first 3 bytes included; a far call to an entry elsewhere (0000:0000 included) stops the "
       "run, in both builds with the same message"},
      [](Pc& pc, Value v) { return ParseFarAddress(v, &pc.xms.entry); }},

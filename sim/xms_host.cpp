@@ -29,7 +29,7 @@ struct MemoryRegion {
 constexpr uint32_t kBiosDataEnd = 0x500;
 constexpr uint32_t kPspBytes = 0x100;
 constexpr uint32_t kConventionalEnd = 0xA0000;
-constexpr uint32_t kUpperMemoryBegin = 0xC8000;
+constexpr uint32_t kUpperMemoryBegin = 0xC0000;
 constexpr uint32_t kBiosRomBegin = 0xF0000;
 constexpr uint32_t kFirstMegabyte = 0x100000;
 
@@ -45,7 +45,7 @@ std::string WhyNoDriver(const Pc& pc, uint32_t linear) {
       {kBiosDataEnd, psp, nullptr},
       {psp, psp + kPspBytes, "the program's PSP"},
       {psp + kPspBytes, kConventionalEnd, program},
-      {kConventionalEnd, kUpperMemoryBegin, "video memory and the video BIOS"},
+      {kConventionalEnd, kUpperMemoryBegin, "video memory"},
       {kUpperMemoryBegin, kBiosRomBegin, nullptr},
       {kBiosRomBegin, kFirstMegabyte, "the BIOS ROM"},
   };

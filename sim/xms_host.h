@@ -21,9 +21,11 @@ constexpr uint32_t kXmsEntryCodeBytes = 3;
 
 // Where an XMS driver's entry can be while a program runs, one rule for both
 // builds: DOS loads its device drivers below the program, between the BIOS
-// data area and the program's PSP, or (DOS=UMB) into upper memory at
-// C800:0000-EFFF:000F. Empty when the driver's code can be at entry; else
-// why a far call there reaches no driver, as the fault of the run: "far
+// data area and the program's PSP, or into the upper memory at
+// C000:0000-EFFF:000F (upper memory blocks, or an emulator's own area:
+// DOSBox-X's driver answers at C401:0010, DOSBox's at C83F:0010). Empty
+// when the driver's code can be at entry; else why a far call there
+// reaches no driver, as the fault of the run: "far
 // call to 1000:0100, where no XMS driver can be: in the program's memory
 // (its PSP at 1000:0000 up to 640 KiB)".
 std::string XmsEntryFault(const Pc& pc, FarAddress entry);
