@@ -13,11 +13,9 @@ void MemoryFollowsGate(Pc& pc) {
   if (board.a20_changed) board.a20_changed(board.a20);
 }
 
-// The gate is an OR: either input enables the line. A slow gate starts
-// its count again at every change.
-void UpdateGate(Pc& pc) {
+// A slow gate starts its count again at every change of the line.
+void SetLine(Pc& pc, bool line) {
   Board& board = pc.board;
-  bool line = board.kbc_a20 || board.port92_a20;
   if (line == board.a20) return;
   board.a20 = line;
   board.settle_left = board.settle_tests;
@@ -27,8 +25,15 @@ void UpdateGate(Pc& pc) {
 }  // namespace
 
 void DriveA20(Pc& pc, A20Input input, bool level) {
-  (input == A20Input::Kbc ? pc.board.kbc_a20 : pc.board.port92_a20) = level;
-  UpdateGate(pc);
+  Board& board = pc.board;
+  (input == A20Input::Kbc ? board.kbc_a20 : board.port92_a20) = level;
+  // An OR gate: either input enables the line. The latching boards take
+  // the line from the write just made.
+  SetLine(pc, board.gates == A20Gates::Or ? board.kbc_a20 || board.port92_a20 : level);
+}
+
+bool ReadBackA20(const Pc& pc, bool own_bit) {
+  return pc.board.gates == A20Gates::OneLatch ? pc.board.a20 : own_bit;
 }
 
 void NoteWrapTestRead(Pc& pc) {

@@ -3,9 +3,12 @@
 //
 // The 8042's output port bit 1 and port 92h's bit 1 each drive an input of
 // the A20 gate; the gate ORs them, as the chipsets of real PCs do, and its
-// output is the 21st address line that memory sees. (Emulators differ here:
-// QEMU's line follows whichever of the two was written last, Bochs keeps
-// one latch behind both.) Either device can also pull the processor's reset line.
+// output is the 21st address line that memory sees. Emulators differ here,
+// and the board can be wired as they are (--a20-gates): QEMU's line follows
+// whichever of the two was written last while each device reads back its
+// own bit (last-write); Bochs keeps one latch behind both, which either
+// device's write sets and both read back (one-latch). Either device can also
+// pull the processor's reset line.
 // A device never looks at another device: it drives its own outputs into
 // the board, and the board tells whoever listens (the rig's memory map)
 // when the A20 line changes.
@@ -23,7 +26,15 @@ struct Pc;
 // The inputs of the A20 gate.
 enum class A20Input : uint8_t { Kbc, Port92 };
 
+// How the gate makes the line from its inputs.
+enum class A20Gates : uint8_t {
+  Or,         // either input enables the line (real PCs)
+  LastWrite,  // every write of either device sets the line from its bit (QEMU)
+  OneLatch,   // the same, and both devices read the line back as their bit (Bochs)
+};
+
 struct Board {
+  A20Gates gates = A20Gates::Or;
   bool kbc_a20 = false;     // the 8042's output port bit 1
   bool port92_a20 = false;  // port 92h bit 1
   bool a20 = false;         // the gate's output: the A20 line of the address bus
@@ -46,8 +57,14 @@ struct Board {
   std::function<void(bool a20)> a20_changed;
 };
 
-// A device drives one input of the A20 gate.
+// A device drives one input of the A20 gate: at every write of its
+// register, whether or not the bit changes (on a last-write or one-latch
+// board such a write takes the line back from the other device).
 void DriveA20(Pc& pc, A20Input input, bool level);
+
+// What a device reads back as its A20 bit, given the bit its own register
+// holds: that bit, or on a one-latch board the line itself.
+bool ReadBackA20(const Pc& pc, bool own_bit);
 
 // A device pulls the processor's reset line.
 void PullReset(Pc& pc, const char* source);
@@ -61,6 +78,8 @@ void NoteWrapTestRead(Pc& pc);
 
 // Power-on: the board takes each device's outputs as the machine
 // description left them, without telling anyone (nothing is running yet).
+// The line starts as the OR of the two on every board, as if the BIOS had
+// written the enabling device last.
 void ConnectBoard(Pc& pc);
 
 }  // namespace sim

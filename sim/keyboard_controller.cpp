@@ -43,6 +43,12 @@ void WriteOutputPort(Pc& pc, uint8_t value) {
   if ((value & kKbcOutReset) == 0) PullReset(pc, "8042 output port bit 0");
 }
 
+// D0h's answer: the output port, its A20 bit as the board reads it back.
+uint8_t ReadOutputPort(const Pc& pc) {
+  uint8_t others = pc.kbc.output_port & uint8_t(~kKbcOutA20);
+  return ReadBackA20(pc, KbcDrivesA20(pc.kbc)) ? others | kKbcOutA20 : others;
+}
+
 void Execute(Pc& pc, bool is_command, uint8_t byte) {
   Kbc& kbc = pc.kbc;
   if (is_command) {
@@ -54,7 +60,7 @@ void Execute(Pc& pc, bool is_command, uint8_t byte) {
       case kCmdWriteOutputPort:
         if (!kbc.ignores_d1) kbc.awaiting_parameter = byte;
         break;
-      case kCmdReadOutputPort: Answer(kbc, kbc.output_port); break;
+      case kCmdReadOutputPort: Answer(kbc, ReadOutputPort(pc)); break;
       default: break;  // commands nothing here needs are ignored
     }
     return;

@@ -84,7 +84,7 @@ uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by) {
   if (port == kKbcDataPort || port == kKbcStatusPort) {
     value = KbcRead(pc, port);
   } else if (port == kPort92) {
-    value = Port92Read(pc.port92);
+    value = Port92Read(pc);
   }
   Record(pc, by, {false, port, value});
   return value;

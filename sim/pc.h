@@ -133,7 +133,7 @@ struct Fault : std::runtime_error {
 void ResetPc(Pc& pc);
 
 // The A20 line as the board's gate drives it: the 8042 output port bit 1
-// OR port 92h bit 1.
+// OR port 92h bit 1, or on a latching board the last one written.
 bool A20Line(const Pc& pc);
 // The line the memory follows: the gate's, unless a slow gate has not
 // settled yet (board.h). Addresses above 1 MB go by this one.

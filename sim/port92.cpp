@@ -5,8 +5,14 @@
 
 namespace sim {
 
-uint8_t Port92Read(const Port92& port) {
-  return port.mode == Port92Mode::Absent ? 0xFF : port.value;
+// A present port reads its A20 bit as the board reads it back; a
+// read-only one holds its byte whatever the gate does.
+uint8_t Port92Read(const Pc& pc) {
+  const Port92& port = pc.port92;
+  if (port.mode == Port92Mode::Absent) return 0xFF;
+  if (port.mode == Port92Mode::ReadOnly) return port.value;
+  uint8_t others = port.value & uint8_t(~kPort92A20);
+  return ReadBackA20(pc, Port92DrivesA20(port)) ? others | kPort92A20 : others;
 }
 
 void Port92Write(Pc& pc, uint8_t value) {

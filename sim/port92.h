@@ -22,7 +22,7 @@ struct Port92 {
   uint8_t value = 0x00;
 };
 
-uint8_t Port92Read(const Port92& port);
+uint8_t Port92Read(const Pc& pc);
 void Port92Write(Pc& pc, uint8_t value);
 
 // What the port drives into the A20 gate: an absent port drives nothing.

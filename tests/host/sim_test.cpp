@@ -83,6 +83,86 @@ TEST(A20Gate, BoardTellsEveryChangeOfTheLine) {
   EXPECT_TRUE(pc.board.resets.empty());
 }
 
+// D0h's answer, the 8042's output port as it reads it back.
+uint8_t ReadKbcOutputPort(sim::Pc& pc) {
+  sim::WritePort(pc, 0x64, 0xD0);
+  return sim::ReadPort(pc, 0x60);
+}
+
+// The three wirings of the gate, over one sequence of writes: an OR; the
+// last write of either device (each write counts, its bit changed or not),
+// each device reading back its own bit; one latch that both read back.
+TEST(A20Gate, WiringsFollowTheirInputs) {
+  struct Step {
+    uint16_t port;
+    uint8_t value;
+    // Per wiring (or, last-write, one-latch): the line, port 92h, D0h.
+    bool line[3];
+    uint8_t port92[3];
+    uint8_t kbc[3];
+  } steps[] = {
+      {0x92, 0x02, {true, true, true}, {0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF}},
+      // The 8042 writes its bit clear, as it already was.
+      {0x60, 0xDD, {true, false, false}, {0x02, 0x02, 0x00}, {0xDD, 0xDD, 0xDD}},
+      // Port 92h writes its bit set, as it already was: the line comes back.
+      {0x92, 0x02, {true, true, true}, {0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF}},
+      {0x60, 0xDF, {true, true, true}, {0x02, 0x02, 0x02}, {0xDF, 0xDF, 0xDF}},
+      {0x92, 0x00, {true, false, false}, {0x00, 0x00, 0x00}, {0xDF, 0xDF, 0xDD}},
+      {0x92, 0xC8, {true, false, false}, {0xC8, 0xC8, 0xC8}, {0xDF, 0xDF, 0xDD}},
+  };
+  const char* wirings[] = {"or", "last-write", "one-latch"};
+  const std::vector<bool> heard_by_wiring[] = {
+      {true}, {true, false, true, false}, {true, false, true, false}};
+  for (int w = 0; w < 3; ++w) {
+    SCOPED_TRACE(wirings[w]);
+    sim::Pc pc = Machine(std::string("--a20-gates=") + wirings[w]);
+    std::vector<bool> heard;
+    pc.board.a20_changed = [&](bool line) { heard.push_back(line); };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(sim::PortAccessText({true, step.port, step.value}));
+      if (step.port == 0x60) sim::WritePort(pc, 0x64, 0xD1);
+      sim::WritePort(pc, step.port, step.value);
+      EXPECT_EQ(sim::A20Line(pc), step.line[w]);
+      EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), step.line[w] ? 0x100000u : 0u);
+      EXPECT_EQ(sim::ReadPort(pc, 0x92), step.port92[w]);
+      EXPECT_EQ(ReadKbcOutputPort(pc), step.kbc[w]);
+    }
+    EXPECT_EQ(heard, heard_by_wiring[w]);
+    EXPECT_TRUE(pc.board.resets.empty());
+  }
+}
+
+// At power-on every wiring starts with the OR of what the description set;
+// a one-latch board reads that line back through both devices, and a port
+// 92h that is absent or read-only keeps its own byte.
+TEST(A20Gate, WiringsAtPowerOn) {
+  struct Case {
+    const char* machine;
+    bool line;
+    uint8_t port92, kbc;
+  } cases[] = {
+      {"--a20-gates=last-write --a20=on", true, 0x00, 0xDF},
+      {"--a20-gates=last-write --port92=02", true, 0x02, 0xDD},
+      {"--a20-gates=one-latch --a20=on", true, 0x02, 0xDF},
+      {"--a20-gates=one-latch --port92=02", true, 0x02, 0xDF},
+      {"--a20-gates=one-latch --port92=C8", false, 0xC8, 0xDD},
+      {"--a20-gates=one-latch --a20=on --port92=absent", true, 0xFF, 0xDF},
+      {"--a20-gates=one-latch --a20=on --port92=readonly --port92-value=00", true, 0x00, 0xDF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    EXPECT_EQ(sim::A20Line(pc), c.line);
+    EXPECT_EQ(sim::ReadPort(pc, 0x92), c.port92);
+    EXPECT_EQ(ReadKbcOutputPort(pc), c.kbc);
+  }
+  // On a one-latch board a port 92h that is not there switches nothing.
+  sim::Pc pc = Machine("--a20-gates=one-latch --port92=absent");
+  sim::WritePort(pc, 0x92, 0x02);
+  EXPECT_FALSE(sim::A20Line(pc));
+  EXPECT_EQ(ReadKbcOutputPort(pc), 0xDD);
+}
+
 // A gate that settles slowly: the devices see the gate at once, memory
 // only after N wrap tests (reads that begin at 0000:0000) have still seen
 // the old state; the board's listener hears of it when memory follows. A
@@ -234,7 +314,7 @@ TEST(Clock, HaltWithInterruptsOffNeverEnds) {
 TEST(Description, RefusesWhatItDoesNotKnow) {
   const char* bad[] = {"--port92=maybe", "--port92=100", "--a20=yes", "--start-tick=1573040",
                        "--stdout=fail:0", "--stdout=fail:x", "--frobnicate", "--kbc-out=",
-                       "port92=absent"};
+                       "port92=absent", "--a20-gates=xor", "--a20-gates=OR"};
   for (const char* option : bad) {
     SCOPED_TRACE(option);
     sim::Pc pc;

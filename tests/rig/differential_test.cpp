@@ -143,6 +143,16 @@ const Row kRows[] = {
     {"VARNOSK", "--xms-cost=1000000 --dos=high --xms-enable-gate=first", {}, true},
     {"VARNOSK", "--xms-cost=1000000 --dos=high --xms-disable-at-zero=fail", {"/R"}, true},
     {"A20SCAN", "--dos=high", {}},
+    // Boards wired as QEMU's (last write wins, each device reads its own
+    // bit) and Bochs's (one latch behind both).
+    {"TALMORE", "--a20-gates=last-write --a20=on --port92=02", {"D"}},
+    {"KESTRIN", "--a20-gates=last-write --a20=on --port92=02", {"d"}},
+    {"KESTRIN", "--a20-gates=one-latch --port92=02", {}},
+    {"DORVANT", "--a20-gates=last-write --a20=on --port92=02", {"D", "/AT", "/PS2"}},
+    {"DORVANT", "--a20-gates=one-latch", {"E", "/AT", "/PS2"}},
+    {"DORVANT", "--a20-gates=one-latch --xms-gate=port92", {"E", "/AT", "/PS2"}},
+    {"BELMIRO", "--a20-gates=one-latch", {"/AT", "/PS2"}},
+    {"A20SCAN", "--a20-gates=last-write", {}},
     // A20SCAN: every source, then every method away and back, with INT 15h
     // reaching the BIOS A20 service.
     {"A20SCAN", "", {}},
