@@ -18,7 +18,7 @@ const { runSession } = require('./runner');
 const { allSessions } = require('./matrix');
 const { mismatch } = require('./expect');
 
-const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK'];
+const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK', 'A20SCAN'];
 
 function commandOf(row) {
   return row.args ? `${row.program} ${row.args}` : row.program;
@@ -98,7 +98,8 @@ function main() {
     } else {
       const p1 = mismatch(r.stdout, row.expect.stdout, 'standard output');
       if (p1) problems.push(p1);
-      if (r.exitCode !== 0) problems.push(`exit code ${r.exitCode}, expected 0`);
+      const code = row.expect.exitCode === undefined ? 0 : row.expect.exitCode;
+      if (r.exitCode !== code) problems.push(`exit code ${r.exitCode}, expected ${code}`);
       if (row.expect.stderr && r.stderr !== null && r.stderr !== undefined) {
         const p2 = mismatch(r.stderr, row.expect.stderr, 'standard error (from the screen)');
         if (p2) problems.push(p2);

@@ -162,6 +162,46 @@ function varnosk(args, driver, warnings = [], o = {}) {
   return { stdout: lines, stderr };
 }
 
+// A20SCAN: the sources on entry (one letter each, in screen order: XMS,
+// Real, AT, PS/2, BIOS status; no XMS letter without a driver), the BIOS's
+// gates line, and the four method lines (BIOS, 8042, port 92h, XMS) as
+// written after the label. The entry state the program switches away from
+// and back to is the memory wrap's. /I shows the sources only. Exit code
+// 192 + 1 BIOS + 2 8042 + 4 port 92h + 8 XMS for the methods that work.
+const SCAN_SOURCE_LABELS = ['  XMS driver (07h):   ', '  Memory wrap (Real): ', '  8042 (AT):          ',
+  '  Port 92h (PS/2):    ', '  BIOS (2402h):       '];
+const SCAN_METHOD_LABELS = ['  BIOS (2401h/2400h): ', '  8042 (D1h):         ', '  Port 92h (bit 1):   ',
+  '  XMS (05h/06h):      '];
+
+// "works" in the direction away from `on` and back, one test each way.
+function scanWorks(on) {
+  return on ? 'works (off: 1 test, on: 1 test)' : 'works (on: 1 test, off: 1 test)';
+}
+
+function a20scan(args, driver, entry, gates, methods = []) {
+  const labels = driver ? SCAN_SOURCE_LABELS : SCAN_SOURCE_LABELS.slice(1);
+  if (entry.length !== labels.length) throw new Error(`state "${entry}" does not fit A20SCAN's sources`);
+  const lines = driverLines(driver);
+  lines.push('', 'A20 sources on entry:');
+  [...entry].forEach((c, i) => {
+    if (c !== 'E' && c !== 'D') throw new Error(`state letter ${c} in "${entry}"`);
+    lines.push(labels[i] + (c === 'E' ? 'Enabled' : 'Disabled'));
+  });
+  lines.push(`  BIOS gates (2403h): ${gates}`);
+  if (words(args).some((w) => w === '/I' || w === '/i')) return { stdout: lines, exitCode: 0 };
+  if (methods.length !== 4) throw new Error('A20SCAN needs four method lines');
+  const on = entry[driver ? 1 : 0] === 'E';
+  lines.push('', `Methods, each switched to ${on ? 'Disabled' : 'Enabled'} and back:`);
+  methods.forEach((m, i) => lines.push(SCAN_METHOD_LABELS[i] + m));
+  lines.push('', `A20 is ${on ? 'Enabled' : 'Disabled'} again, as on entry.`);
+  if (driver) {
+    lines.push("The BIOS, 8042 and port 92h tests went behind the XMS driver's back:",
+      'its own A20 count is untouched by them.');
+  }
+  const exitCode = 192 + methods.reduce((mask, m, i) => mask | (m.startsWith('works') ? 1 << i : 0), 0);
+  return { stdout: lines, exitCode };
+}
+
 // Compares text (CR LF lines) with the expected lines; null when it fits,
 // else a readable account of the first difference.
 function mismatch(text, expected, what) {
@@ -183,4 +223,4 @@ function mismatch(text, expected, what) {
   return null;
 }
 
-module.exports = { talmore, kestrin, dorvant, belmiro, varnosk, dosboxDriver, mismatch, ADDRESS, COUNT, W };
+module.exports = { talmore, kestrin, dorvant, belmiro, varnosk, a20scan, scanWorks, dosboxDriver, mismatch, ADDRESS, COUNT, W };

@@ -20,6 +20,12 @@
 //   a20=on_fake: the bits switch (XMS, 8042, port 92h follow the writes) while
 //     the memory never wraps: Real reads Enabled throughout.
 //   xms=false: "No XMS Driver"; A20 off at start.
+//   A20SCAN: DOSBox-X's BIOS answers INT 15h 2400h-2403h (gates "8042, port
+//     92h"), and every method switches the line away and back on the default
+//     machines (exit 207; 199 without XMS). a20=on and a20=off: no method
+//     moves the line (a disable at count 0 answers 82h, an enable success),
+//     exit 192. on_fake: the memory never wraps, so A20SCAN starts from
+//     Enabled and no method gets it off, exit 192.
 //   DOSBox 0.74 (Debian): HMA Absent, A20 off at start, 05h/06h switch the
 //     gate globally and always succeed (no local count).
 
@@ -31,6 +37,9 @@ const AT_DIFFERS = {
   lockedOnXms: 'The gate is locked on (a20=on): the local disable answers success (a real XMS driver answers 94h, A20 still enabled) and every source still reads on.',
   lockedOffXms: 'The gate is locked off (a20=off): the local enable answers success (a real XMS driver answers 82h when the line does not follow) and every source still reads off.',
   fake: 'a20=on_fake: the XMS, 8042 and port 92h bits switch but the memory never wraps, so the Real line reads Enabled while the bits read off; on a real AT the memory follows the gate.',
+  scanLockedOn: 'The gate is locked on (a20=on): every method\'s write is taken but the line stays on, and the driver\'s disable at count 0 answers 82h; on a real PC each method switches the line off and back (exit code 207).',
+  scanLockedOff: 'The gate is locked off (a20=off): every method\'s write is taken and the driver\'s enable answers success, but the line stays off; on a real PC each method switches it on and back (exit code 207).',
+  scanFake: 'a20=on_fake: the XMS, 8042 and port 92h bits switch but the memory never wraps, so the Real line reads Enabled on entry while the bits read off, and no method can switch it off; on a real PC the memory follows the gate.',
   noCount: 'DOSBox 0.74 keeps no local enable count: after two local enables one local disable switches the line off; a real XMS driver keeps it on until the count is back at 0.',
 };
 
@@ -57,11 +66,25 @@ function sessionsFor(m) {
   for (const r of m.dorvant) one(r.id, row('DORVANT', r.args, X.dorvant(r.args, d, r.entry, r), r.differs || ''));
   for (const r of m.belmiro) one(r.id, row('BELMIRO', r.args, X.belmiro(r.args, d, r.entry, r.tests), r.differs || ''));
   for (const r of m.varnosk) one(r.id, row('VARNOSK', r.args, X.varnosk(r.args, d, r.warnings, r), r.differs || ''));
+  if (m.scan) {
+    // A20SCAN, then what the others show: the machine as on entry.
+    const c = m.scan;
+    s.push({ id: 'a20scan', name: 'A20SCAN, then TALMORE, DORVANT /AT /PS2 and A20SCAN /I', rows: [
+      row('A20SCAN', '', X.a20scan('', d, c.entry, c.gates, c.methods), c.differs || ''),
+      row('TALMORE', '', X.talmore('', c.port92)),
+      row('DORVANT', '/AT /PS2', X.dorvant('/AT /PS2', d, c.panel), c.fake ? AT_DIFFERS.fake : ''),
+      row('A20SCAN', '/I', X.a20scan('/I', d, c.entry, c.gates), c.fake ? c.differs : ''),
+    ] });
+  }
   for (const c of m.cross) s.push({ id: c.id, name: c.name, rows: c.rows.map((r) => row(...r)) });
   return s;
 }
 
 const dx = (hma) => X.dosboxDriver(hma);
+
+// DOSBox-X's BIOS answers INT 15h 2400h-2403h and names both gates.
+const SCAN_GATES = '8042, port 92h';
+const scanAll = (on) => [X.scanWorks(on), X.scanWorks(on), X.scanWorks(on), X.scanWorks(on)];
 
 // One entry per machine: what it shows, source by source.
 const MACHINES = [
@@ -72,6 +95,7 @@ const MACHINES = [
     settings: {},
     driver: dx(true),
     on: true, entry2: 'EE', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    scan: { entry: 'EEEEE', gates: SCAN_GATES, methods: scanAll(true), port92: true, panel: 'EEEE' },
     dorvant: [
       { id: 'dorvant-e', args: 'E', entry: 'EE', now: 'EE', later: 'EE' },
       // DOS loaded high: the disable takes, the next DOS call undoes it.
@@ -109,6 +133,7 @@ const MACHINES = [
     settings: { 'dos.hma': 'false' },
     driver: dx(false),
     on: false, entry2: 'DD', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    scan: { entry: 'DDDDD', gates: SCAN_GATES, methods: scanAll(false), port92: false, panel: 'DDDD' },
     dorvant: [
       { id: 'dorvant-e', args: 'E', entry: 'DD', now: 'EE', later: 'EE' },
       { id: 'dorvant-d', args: 'D', entry: 'DD', error: '82' },
@@ -144,6 +169,8 @@ const MACHINES = [
     settings: { 'dos.xms': 'false' },
     driver: null,
     on: false, entry2: 'D', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    scan: { entry: 'DDDD', gates: SCAN_GATES, port92: false, panel: 'DDD',
+      methods: [...scanAll(false).slice(0, 3), 'not supported (no XMS driver)'] },
     dorvant: [
       { id: 'dorvant-e', args: 'E', entry: 'D' },
       { id: 'dorvant-d', args: 'D', entry: 'D' },
@@ -179,6 +206,9 @@ const MACHINES = [
     driver: dx(false),
     on: true, entry2: 'EE', port92E: true, port92D: true, kbcE: true, kbcD: true,
     portDiffers: { D: AT_DIFFERS.lockedOn },
+    scan: { entry: 'EEEEE', gates: SCAN_GATES, port92: true, panel: 'EEEE', differs: AT_DIFFERS.scanLockedOn,
+      methods: ['no effect (off: none of 1000)', 'no effect (off: none of 1000)', 'no effect (off: none of 1000)',
+        'no effect (off: error 82h)'] },
     dorvant: [
       { id: 'dorvant-e', args: 'E', entry: 'EE', now: 'EE', later: 'EE' },
       { id: 'dorvant-d', args: 'D', entry: 'EE', error: '82' },
@@ -217,6 +247,9 @@ const MACHINES = [
     driver: dx(false),
     on: false, entry2: 'DD', port92E: false, port92D: false, kbcE: false, kbcD: false,
     portDiffers: { E: AT_DIFFERS.lockedOff },
+    scan: { entry: 'DDDDD', gates: SCAN_GATES, port92: false, panel: 'DDDD', differs: AT_DIFFERS.scanLockedOff,
+      methods: ['no effect (on: none of 1000)', 'no effect (on: none of 1000)', 'no effect (on: none of 1000)',
+        'no effect (on: none of 1000)'] },
     dorvant: [
       { id: 'dorvant-e', args: 'E', entry: 'DD', now: 'DD', later: 'DD', differs: AT_DIFFERS.lockedOffXms },
       { id: 'dorvant-d', args: 'D', entry: 'DD', error: '82' },
@@ -255,6 +288,11 @@ const MACHINES = [
     settings: { 'dos.hma': 'false', 'dosbox.a20': 'on_fake' },
     driver: dx(false),
     on: false, entry2: 'DE', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
+    // The memory never wraps: A20SCAN takes the line as on, and nothing
+    // switches it off; the driver's disable at count 0 answers 82h.
+    scan: { entry: 'DEDDD', gates: SCAN_GATES, port92: false, panel: 'DEDD', fake: true, differs: AT_DIFFERS.scanFake,
+      methods: ['no effect (off: none of 1000)', 'no effect (off: none of 1000)', 'no effect (off: none of 1000)',
+        'no effect (off: error 82h)'] },
     dorvant: [
       { id: 'dorvant-e', args: 'E', entry: 'DE', now: 'EE', later: 'EE', differs: AT_DIFFERS.fake },
       { id: 'dorvant-d', args: 'D', entry: 'DE', error: '82', differs: AT_DIFFERS.fake },

@@ -12,7 +12,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK'];
+const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK', 'A20SCAN'];
 
 function readJsonl(file) {
   const cells = [];
@@ -115,7 +115,7 @@ function build(peersDir, order = []) {
   const mdCell = (t) => t.replace(/\|/g, '\\|').replace(/</g, '&lt;').split('\n').map((l) => l === '' ? '&nbsp;' : l.replace(/^ +/, (s) => '&nbsp;'.repeat(s.length))).join('<br>');
 
   md.push('# A20 toolkit on peer machines', '');
-  md.push('What TALMORE, KESTRIN, DORVANT, BELMIRO and VARNOSK printed on machines this project did not write.',
+  md.push('What TALMORE, KESTRIN, DORVANT, BELMIRO, VARNOSK and A20SCAN printed on machines this project did not write.',
     'One table per program, one column per machine. A cell marked ⚠ shows a behaviour that differs from a real',
     'AT\'s; the note under the table says how. Rows named by a session ran one after the other in one session, the',
     'machine\'s state carrying over; every other row ran in a fresh machine (or, for the rows that switch nothing,',
