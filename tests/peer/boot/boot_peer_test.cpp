@@ -1,4 +1,4 @@
-// The five programs on QEMU (SeaBIOS) and Bochs, booted by the project's own
+// The six programs on QEMU (SeaBIOS) and Bochs, booted by the project's own
 // loader with no DOS: the 8042, port 92h and A20 masking are the emulators'
 // own, the XMS driver is the loader's small stand-in (it switches A20 through
 // the 8042 or port 92h and answers the query from the memory wrap).
@@ -166,6 +166,8 @@ struct Expected {
   bool varnosk = false;  // VARNOSK: counts and seconds checked by form
   bool line_at_end = false;
   bool kbc_sequences = false;  // the program ran 8042 sequences: command byte 47h after
+  bool gates_as_at_start = false;  // both gates read back at the end as they did at the start
+  int exit_code = 0;
   std::string differs;
 };
 
@@ -287,6 +289,51 @@ Expected Varnosk(const Column& c, const std::string& args) {
   return e;
 }
 
+// A20SCAN: every method switches the line away from the start state and back
+// through the emulator's own gates and BIOS, and the screen is the same on
+// QEMU and Bochs. Both gates start equal, so the sources agree; the BIOS
+// (SeaBIOS, the Bochs BIOS) answers 2402h and 2403h. Exit code 192 + the
+// mask of the methods that work (all four here); /I only shows the sources.
+std::string ScanSources(bool on) {
+  std::string w = Word(on);
+  return "\r\nA20 sources on entry:\r\n"
+         "  XMS driver (07h):   " + w + "\r\n"
+         "  Memory wrap (Real): " + w + "\r\n"
+         "  8042 (AT):          " + w + "\r\n"
+         "  Port 92h (PS/2):    " + w + "\r\n"
+         "  BIOS (2402h):       " + w + "\r\n"
+         "  BIOS gates (2403h): 8042, port 92h\r\n";
+}
+
+Expected A20scan(const Column& c, const std::string& args) {
+  Expected e;
+  e.address_line = true;
+  e.kbc_sequences = true;  // the AT source reads the 8042's output port
+  e.gates_as_at_start = true;
+  bool start = StartsOn(c);
+  e.line_at_end = start;
+  e.stdout_rest = DriverReport() + ScanSources(start);
+  if (args == "/I") return e;
+  std::string works = start ? "works (off: 1 test, on: 1 test)\r\n"
+                            : "works (on: 1 test, off: 1 test)\r\n";
+  e.stdout_rest += std::string("\r\nMethods, each switched to ") + Word(!start) +
+                   " and back:\r\n"
+                   "  BIOS (2401h/2400h): " + works +
+                   "  8042 (D1h):         " + works +
+                   "  Port 92h (bit 1):   " + works +
+                   "  XMS (05h/06h):      " + works +
+                   "\r\nA20 is " + Word(start) + " again, as on entry.\r\n"
+                   "The BIOS, 8042 and port 92h tests went behind the XMS driver's back:\r\n"
+                   "its own A20 count is untouched by them.\r\n";
+  e.exit_code = 192 + 1 + 2 + 4 + 8;
+  if (start) {
+    e.differs = "A real PC ORs the 8042 and port 92h gates: with both set at entry, switching "
+                "one of them (or the BIOS or the driver through one) off leaves the line on, so "
+                "A20SCAN would show every method \"no effect\" and exit with 192.";
+  }
+  return e;
+}
+
 // QEMU's isapc is an ISA-bus AT, yet it has port 92h.
 const char kIsaPort92[] =
     "QEMU's isapc has port 92h; an ISA-bus AT has none, so there the port reads FFh and shows "
@@ -306,8 +353,13 @@ const Row kRows[] = {
     {"DORVANT", "", Dorvant, true},      {"DORVANT", "E", Dorvant, true},
     {"DORVANT", "D", Dorvant, true},     {"DORVANT", "E /AT /PS2", Dorvant, true},
     {"BELMIRO", "/AT /PS2", Belmiro, true}, {"VARNOSK", "", Varnosk, true},
-    {"VARNOSK", "/R", Varnosk, true},
+    {"VARNOSK", "/R", Varnosk, true},    {"A20SCAN", "", A20scan, true},
+    {"A20SCAN", "/I", A20scan, true},
 };
+
+const char kIsaPort92Scan[] =
+    "QEMU's isapc has port 92h; an ISA-bus AT has none, so there the port reads FFh: A20SCAN "
+    "shows it Enabled and its method \"not supported\".";
 
 // On isapc the reference is an ISA-bus AT: the 8042 alone drives the line, as
 // on QEMU when port 92h is not written, and a port 92h that is not there
@@ -317,6 +369,13 @@ Expected ForColumn(const Column& column, const char* program, const std::string&
   Expected e = expect(column, args);
   if (std::string(column.machine) == "qemu-isapc") {
     const std::string& out = e.stdout_rest;
+    if (std::string(program) == "A20SCAN") {
+      // The port reads FFh there: Enabled on the sources, and its method is
+      // "not supported" (so is the BIOS's switch through it).
+      bool shows_off = out.find("(PS/2):    Disabled") != std::string::npos;
+      e.differs = args != "/I" || shows_off ? kIsaPort92Scan : "";
+      return e;
+    }
     bool port92_off = (std::string(program) == "TALMORE" && out.find("FALSE") != std::string::npos) ||
                       out.find("PS/2: Disabled") != std::string::npos ||
                       out.find("PS/2 A20 Line: Disabled") != std::string::npos;
@@ -531,7 +590,8 @@ std::string SimOutput(const std::string& options, const std::string& program,
 // The output without what differs between any two machines by nature: the
 // driver's address and VARNOSK's counts.
 std::string Comparable(const std::string& program, std::string out) {
-  if (program == "DORVANT" || program == "BELMIRO" || program == "VARNOSK") {
+  if (program == "DORVANT" || program == "BELMIRO" || program == "VARNOSK" ||
+      program == "A20SCAN") {
     size_t end = out.find(kCrLf);
     if (end != std::string::npos) out = out.substr(end + 2);
   }
@@ -542,7 +602,7 @@ std::string Comparable(const std::string& program, std::string out) {
 void CheckRun(const Column& column, const char* program, const Expected& expected,
               const boot::Result& result) {
   ASSERT_TRUE(result.ran) << result.error;
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, expected.exit_code);
   ExpectOutput(expected, result.stdout_bytes);
   EXPECT_EQ(result.stderr_bytes, std::string(program) == "VARNOSK"
                                      ? "3 Seconds Wait...\r\n3 Seconds Wait...\r\n"
@@ -554,6 +614,13 @@ void CheckRun(const Column& column, const char* program, const Expected& expecte
   EXPECT_EQ(result.start.line_on, StartsOn(column));
   EXPECT_EQ(result.end.keys, 0);
   EXPECT_EQ(result.end.kbc_command, expected.kbc_sequences ? 0x47 : 0x61);
+  if (expected.gates_as_at_start) {
+    // Port 92h as at the start, and the 8042's gate bit the start state
+    // (QEMU: CFh/CDh, its own latch; Bochs: 03h/01h, the one latch).
+    EXPECT_EQ(result.end.port92, result.start.port92);
+    EXPECT_EQ((result.end.kbc_output >> 1) & 1, result.start.line_on ? 1 : 0)
+        << "8042 output port " << result.end.kbc_output;
+  }
 }
 
 // Runs a row, then records its cell with the verdict of the checks.
