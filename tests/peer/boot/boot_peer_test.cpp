@@ -21,7 +21,9 @@
 //
 // Each row's sentence on how the machine differs from a real PC is checked
 // against the project's own model of one (a20sim-run, gates ORed): the
-// output equals the model's exactly where the row has no sentence.
+// output equals the model's exactly where the row has no sentence. The model
+// wired as the emulator (--a20-gates=last-write for QEMU, one-latch for
+// Bochs) shows what the emulator showed on every row.
 //
 // Every row also writes its cell for the compatibility report
 // (build/peers/cells/<machine>.jsonl, gathered after the rows ran).
@@ -559,9 +561,21 @@ std::string SimOptions(const Column& column) {
   return options;
 }
 
-std::string SimOutput(const Column& column, const std::string& program,
+// The simulated PC wired as the emulator itself: QEMU's two last-write
+// latches or Bochs's one latch, port 92h present (isapc too).
+std::string EmulatorOptions(const Column& column) {
+  bool on = StartsOn(column);
+  std::string options = "--xms-version=0300 --xms-revision=0100 --hma=absent";
+  options += column.gate == boot::XmsGate::Port92 ? " --xms-gate=port92" : " --xms-gate=kbc";
+  options += on ? " --a20=on --port92-value=02" : " --a20=off --port92-value=00";
+  options += column.latches == Latches::Shared ? " --a20-gates=one-latch"
+                                               : " --a20-gates=last-write";
+  return options;
+}
+
+std::string SimOutput(const std::string& options, const std::string& program,
                       const std::string& args) {
-  std::string command = std::string("'") + A20_SIM_RUN + "' " + SimOptions(column) + " " +
+  std::string command = std::string("'") + A20_SIM_RUN + "' " + options + " " +
                         program + " " + args + " 2>/dev/null";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -648,10 +662,14 @@ TEST_P(BootPeer, ShowsWhatTheMachineDoes) {
            // The row's sentence against the project's own model of a real
            // PC: the output is the model's exactly where no sentence is.
            if (result.ran) {
-             std::string sim = SimOutput(column, row.program, row.args);
+             std::string sim = SimOutput(SimOptions(column), row.program, row.args);
              EXPECT_EQ(Comparable(row.program, sim) == Comparable(row.program, result.stdout_bytes),
                        expected.differs.empty())
                  << "the simulated PC (" << SimOptions(column) << ") shows:\n" << sim;
+             // Wired as the emulator, the model shows what the emulator did.
+             std::string wired = SimOutput(EmulatorOptions(column), row.program, row.args);
+             EXPECT_EQ(Comparable(row.program, wired), Comparable(row.program, result.stdout_bytes))
+                 << "the simulated PC (" << EmulatorOptions(column) << ")";
            }
          });
 }
