@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "tools/programs.h"
 
 namespace {
 
@@ -102,24 +101,19 @@ class DosBoxXMachine : public ::testing::TestWithParam<Session> {};
 
 TEST_P(DosBoxXMachine, ProgramsPrintWhatDosBoxXShowed) {
   const Session& session = GetParam();
-  sim::Pc pc;
+  HostRun run;
   std::string error;
-  ASSERT_TRUE(sim::BuildMachine(pc, session.machine, &error)) << error;
+  ASSERT_TRUE(sim::BuildMachine(run.pc, session.machine, &error)) << error;
   for (size_t i = 0; i < session.steps.size(); ++i) {
     const Step& step = session.steps[i];
     std::string what = std::string(step.program);
     for (const std::string& word : step.words) what += " " + word;
     SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + what);
-    // Each program's output on its own, as each had its own file there.
-    pc.console = sim::Console{};
-    sim::SetCommandLine(pc, step.words);
-    const Program* program = FindProgram(step.program);
-    ASSERT_NE(program, nullptr);
-    sim::RunResult result = sim::RunProgram(pc, program->entry);
-    EXPECT_EQ(result.fault, "");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(Lines(pc.console.out.bytes), step.out);
-    EXPECT_EQ(Lines(pc.console.err.bytes), step.err);
+    RunNext(run, step.program, step.words);
+    EXPECT_EQ(run.result.fault, "");
+    EXPECT_EQ(run.result.exit_code, 0);
+    EXPECT_EQ(Lines(run.out()), step.out);
+    EXPECT_EQ(Lines(run.err()), step.err);
   }
 }
 

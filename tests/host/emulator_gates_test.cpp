@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "tools/programs.h"
 
 namespace {
 
@@ -118,25 +117,21 @@ class EmulatorGates : public ::testing::TestWithParam<Session> {};
 
 TEST_P(EmulatorGates, ProgramsPrintWhatTheEmulatorShowed) {
   const Session& session = GetParam();
-  sim::Pc pc;
+  HostRun run;
   std::string error;
-  ASSERT_TRUE(sim::BuildMachine(pc, session.machine, &error)) << error;
+  ASSERT_TRUE(sim::BuildMachine(run.pc, session.machine, &error)) << error;
   for (size_t i = 0; i < session.steps.size(); ++i) {
     const Step& step = session.steps[i];
     std::string what = step.program;
     for (const std::string& word : step.words) what += " " + word;
     SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + what);
-    pc.console = sim::Console{};
-    sim::SetCommandLine(pc, step.words);
-    const Program* program = FindProgram(step.program);
-    ASSERT_NE(program, nullptr);
-    sim::RunResult result = sim::RunProgram(pc, program->entry);
-    EXPECT_EQ(result.fault, "");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(Lines(pc.console.out.bytes), step.out);
+    RunNext(run, step.program, step.words);
+    EXPECT_EQ(run.result.fault, "");
+    EXPECT_EQ(run.result.exit_code, 0);
+    EXPECT_EQ(Lines(run.out()), step.out);
   }
-  EXPECT_EQ(sim::A20Line(pc), session.line_at_end);
-  EXPECT_TRUE(pc.board.resets.empty());
+  EXPECT_EQ(sim::A20Line(run.pc), session.line_at_end);
+  EXPECT_TRUE(run.pc.board.resets.empty());
 }
 
 const std::string kLast = " --a20-gates=last-write";

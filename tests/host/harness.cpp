@@ -30,6 +30,12 @@ void RunOnMachine(HostRun& run, const std::string& description,
   Run(run, program);
 }
 
+void RunNext(HostRun& run, const std::string& program, const std::vector<std::string>& words) {
+  run.pc.console = sim::Console{};
+  sim::SetCommandLine(run.pc, words);
+  Run(run, program);
+}
+
 void RunWithRawTail(HostRun& run, const std::string& description,
                     const std::string& program, uint8_t length_byte,
                     const std::string& tail) {

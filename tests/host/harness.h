@@ -24,6 +24,11 @@ struct HostRun {
 void RunOnMachine(HostRun& run, const std::string& description,
                   const std::string& program, const std::vector<std::string>& words);
 
+// Runs the next program of one DOS session on the machine run already holds
+// (built by RunOnMachine or by hand): a fresh console, as each program of a
+// session had its own output there, and the machine as the last one left it.
+void RunNext(HostRun& run, const std::string& program, const std::vector<std::string>& words);
+
 // Runs with a command tail given byte for byte (the length byte and up to
 // 127 bytes after it).
 void RunWithRawTail(HostRun& run, const std::string& description,
