@@ -28,8 +28,13 @@ void DriveA20(Pc& pc, A20Input input, bool level) {
   Board& board = pc.board;
   (input == A20Input::Kbc ? board.kbc_a20 : board.port92_a20) = level;
   // An OR gate: either input enables the line. The latching boards take
-  // the line from the write just made.
-  SetLine(pc, board.gates == A20Gates::Or ? board.kbc_a20 || board.port92_a20 : level);
+  // the line from the write just made; without a gate the bit drives nothing.
+  switch (board.gates) {
+    case A20Gates::Or: SetLine(pc, board.kbc_a20 || board.port92_a20); break;
+    case A20Gates::LastWrite:
+    case A20Gates::OneLatch: SetLine(pc, level); break;
+    case A20Gates::None: break;
+  }
 }
 
 bool ReadBackA20(const Pc& pc, bool own_bit) {
@@ -54,7 +59,7 @@ void ConnectBoard(Pc& pc) {
   Board& board = pc.board;
   board.kbc_a20 = KbcDrivesA20(pc.kbc);
   board.port92_a20 = Port92DrivesA20(pc.port92);
-  board.a20 = board.kbc_a20 || board.port92_a20;
+  board.a20 = board.gates == A20Gates::None || board.kbc_a20 || board.port92_a20;
   board.memory_a20 = board.a20;
   board.settle_left = 0;
 }
