@@ -20,8 +20,13 @@ void SetLine(Board& board, bool line) {
 void DriveA20(Board& board, A20Input input, bool level) {
   (input == A20Input::Kbc ? board.kbc_a20 : board.port92_a20) = level;
   // An OR gate: either input enables the line. The latching boards take
-  // the line from the write just made.
-  SetLine(board, board.gates == A20Gates::Or ? board.kbc_a20 || board.port92_a20 : level);
+  // the line from the write just made; without a gate the bit drives nothing.
+  switch (board.gates) {
+    case A20Gates::Or: SetLine(board, board.kbc_a20 || board.port92_a20); break;
+    case A20Gates::LastWrite:
+    case A20Gates::OneLatch: SetLine(board, level); break;
+    case A20Gates::None: break;
+  }
 }
 
 bool ReadBackA20(const Board& board, bool own_bit) {
@@ -44,7 +49,7 @@ bool ResetPulled(const Board& board) { return !board.resets.empty(); }
 void ConnectBoard(Board& board, const Kbc& kbc, const Port92& port92) {
   board.kbc_a20 = KbcDrivesA20(kbc);
   board.port92_a20 = Port92DrivesA20(port92);
-  board.a20 = board.kbc_a20 || board.port92_a20;
+  board.a20 = board.gates == A20Gates::None || board.kbc_a20 || board.port92_a20;
   board.memory_a20 = board.a20;
   board.settle_left = 0;
 }

@@ -7,7 +7,9 @@
 // and the board can be wired as they are (--a20-gates): QEMU's line follows
 // whichever of the two was written last while each device reads back its
 // own bit (last-write); Bochs keeps one latch behind both, which either
-// device's write sets and both read back (one-latch). Either device can also
+// device's write sets and both read back (one-latch); v86 has no gate at
+// all: the line is fixed on and the two bits are plain latches that read
+// back what was written and gate nothing (none). Either device can also
 // pull the processor's reset line.
 // A device never looks at another device: its handlers take its own record
 // and the board, drive its outputs into the board and read back what the
@@ -33,6 +35,7 @@ enum class A20Gates : uint8_t {
   Or,         // either input enables the line (real PCs)
   LastWrite,  // every write of either device sets the line from its bit (QEMU)
   OneLatch,   // the same, and both devices read the line back as their bit (Bochs)
+  None,       // no gate: the line is always on, the bits gate nothing (v86)
 };
 
 struct Board {
@@ -76,8 +79,8 @@ void NoteWrapTestRead(Board& board);
 
 // Power-on: the board takes each device's outputs as the machine
 // description left them, without telling anyone (nothing is running yet).
-// The line starts as the OR of the two on every board, as if the BIOS had
-// written the enabling device last.
+// The line starts as the OR of the two on every gated board, as if the BIOS
+// had written the enabling device last; a board without a gate starts on.
 void ConnectBoard(Board& board, const Kbc& kbc, const Port92& port92);
 
 }  // namespace sim

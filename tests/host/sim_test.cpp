@@ -82,29 +82,32 @@ uint8_t ReadKbcOutputPort(sim::Pc& pc) {
   return sim::ReadPort(pc, 0x60);
 }
 
-// The three wirings of the gate, over one sequence of writes: an OR; the
+// The four wirings of the gate, over one sequence of writes: an OR; the
 // last write of either device (each write counts, its bit changed or not),
-// each device reading back its own bit; one latch that both read back.
+// each device reading back its own bit; one latch that both read back; no
+// gate, two plain latches and the line always on.
 TEST(A20Gate, WiringsFollowTheirInputs) {
   struct Step {
     uint16_t port;
     uint8_t value;
-    // Per wiring (or, last-write, one-latch): the line, port 92h, D0h.
-    bool line[3];
-    uint8_t port92[3];
-    uint8_t kbc[3];
+    // Per wiring (or, last-write, one-latch, none): the line, port 92h, D0h.
+    bool line[4];
+    uint8_t port92[4];
+    uint8_t kbc[4];
   } steps[] = {
-      {0x92, 0x02, {true, true, true}, {0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF}},
+      {0x92, 0x02, {true, true, true, true}, {0x02, 0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF, 0xDD}},
       // The 8042 writes its bit clear, as it already was.
-      {0x60, 0xDD, {true, false, false}, {0x02, 0x02, 0x00}, {0xDD, 0xDD, 0xDD}},
+      {0x60, 0xDD, {true, false, false, true}, {0x02, 0x02, 0x00, 0x02}, {0xDD, 0xDD, 0xDD, 0xDD}},
       // Port 92h writes its bit set, as it already was: the line comes back.
-      {0x92, 0x02, {true, true, true}, {0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF}},
-      {0x60, 0xDF, {true, true, true}, {0x02, 0x02, 0x02}, {0xDF, 0xDF, 0xDF}},
-      {0x92, 0x00, {true, false, false}, {0x00, 0x00, 0x00}, {0xDF, 0xDF, 0xDD}},
-      {0x92, 0xC8, {true, false, false}, {0xC8, 0xC8, 0xC8}, {0xDF, 0xDF, 0xDD}},
+      {0x92, 0x02, {true, true, true, true}, {0x02, 0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF, 0xDD}},
+      {0x60, 0xDF, {true, true, true, true}, {0x02, 0x02, 0x02, 0x02}, {0xDF, 0xDF, 0xDF, 0xDF}},
+      {0x92, 0x00, {true, false, false, true}, {0x00, 0x00, 0x00, 0x00}, {0xDF, 0xDF, 0xDD, 0xDF}},
+      {0x92, 0xC8, {true, false, false, true}, {0xC8, 0xC8, 0xC8, 0xC8}, {0xDF, 0xDF, 0xDD, 0xDF}},
+      // Both bits clear: only a board without a gate keeps the line.
+      {0x60, 0xDD, {false, false, false, true}, {0xC8, 0xC8, 0xC8, 0xC8}, {0xDD, 0xDD, 0xDD, 0xDD}},
   };
-  const char* wirings[] = {"or", "last-write", "one-latch"};
-  for (int w = 0; w < 3; ++w) {
+  const char* wirings[] = {"or", "last-write", "one-latch", "none"};
+  for (int w = 0; w < 4; ++w) {
     SCOPED_TRACE(wirings[w]);
     sim::Pc pc = Machine(std::string("--a20-gates=") + wirings[w]);
     for (const Step& step : steps) {
@@ -136,6 +139,10 @@ TEST(A20Gate, WiringsAtPowerOn) {
       {"--a20-gates=one-latch --port92=C8", false, 0xC8, 0xDD},
       {"--a20-gates=one-latch --a20=on --port92=absent", true, 0xFF, 0xDF},
       {"--a20-gates=one-latch --a20=on --port92=readonly --port92-value=00", true, 0x00, 0xDF},
+      // No gate: on from power-on with both bits clear, as v86 starts (output port 00h).
+      {"--a20-gates=none", true, 0x00, 0xDD},
+      {"--a20-gates=none --kbc-out=00", true, 0x00, 0x00},
+      {"--a20-gates=none --a20=off --port92=C8", true, 0xC8, 0xDD},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
