@@ -351,7 +351,7 @@ bool BuildMachine(Pc& pc, const std::vector<std::string>& options,
   for (const std::string& option : options) {
     if (!ApplyMachineOption(pc, option, error)) return false;
   }
-  ConnectBoard(pc);
+  ConnectBoard(pc.board, pc.kbc, pc.port92);
   StartDos(pc);
   return true;
 }
