@@ -72,13 +72,17 @@ struct Column {
   const char* title;
 };
 
-const char kQemuOn[] = "--a20-gates=last-write --a20=on --port92-value=02";
-const char kQemuOff[] = "--a20-gates=last-write --a20=off --port92-value=00";
+// SeaBIOS's 2402h answers port 92h's bit 1, not the line.
+const char kQemuOn[] =
+    "--a20-gates=last-write --a20=on --port92-value=02 --bios-a20-status=port92";
+const char kQemuOff[] =
+    "--a20-gates=last-write --a20=off --port92-value=00 --bios-a20-status=port92";
 const char kBochsOn[] = "--a20-gates=one-latch --a20=on --port92-value=02";
 const char kBochsOff[] = "--a20-gates=one-latch --a20=off --port92-value=00";
 // SeaBIOS on v86 leaves port 92h at 02h; v86's 8042 output port starts at 00h.
-const char kV86Bios[] = "--a20-gates=none --kbc-out=00 --port92-value=02";
-const char kV86Off[] = "--a20-gates=none --a20=off --port92-value=00";
+const char kV86Bios[] =
+    "--a20-gates=none --kbc-out=00 --port92-value=02 --bios-a20-status=port92";
+const char kV86Off[] = "--a20-gates=none --a20=off --port92-value=00 --bios-a20-status=port92";
 
 const Column kColumns[] = {
     {"qemu-pc", "qemu-pc", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuOn,
@@ -434,10 +438,20 @@ TEST_P(BootLoader, StartsTheTestProgramsAsDosDoes) {
     ASSERT_TRUE(fs::is_regular_file(request.program)) << request.program;
     boot::Result result = boot::Run(request);
     ASSERT_TRUE(result.ran) << result.error;
-    EXPECT_EQ(result.exit_code, 0) << result.stdout_bytes;
     if (*program.expected != '\0') {
+      EXPECT_EQ(result.exit_code, 0) << result.stdout_bytes;
       EXPECT_EQ(result.stdout_bytes, program.expected);
+    } else if (std::string(GetParam()) == "v86") {
+      // v86 has no A20 gate: the one case that reads memory with the line
+      // switched off finds no wrap, and every other case passes.
+      EXPECT_EQ(result.exit_code, 1) << result.stdout_bytes;
+      EXPECT_TRUE(std::regex_search(
+          result.stdout_bytes,
+          std::regex("(^|\n)FAIL ReadMemory A20: A20 off: FFFF:0010 is 0000:0000[^\n]*\n"
+                     "[1-9][0-9]* passed, 1 failed\r\n$")))
+          << result.stdout_bytes;
     } else {
+      EXPECT_EQ(result.exit_code, 0) << result.stdout_bytes;
       EXPECT_TRUE(std::regex_search(result.stdout_bytes,
                                     std::regex("(^|\n)[1-9][0-9]* passed, 0 failed\r\n$")))
           << result.stdout_bytes;

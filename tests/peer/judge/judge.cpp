@@ -115,6 +115,10 @@ Capture Simulate(const std::string& description, const Row& row) {
       capture.line_on = m[1] == "on";
       capture.port92_bit = (std::stoi(m[2], nullptr, 16) >> 1) & 1;
       capture.kbc_bit = (std::stoi(m[3], nullptr, 16) >> 1) & 1;
+      // The rig shows the registers; on one latch both read back the line.
+      if (description.find("--a20-gates=one-latch") != std::string::npos) {
+        capture.port92_bit = capture.kbc_bit = capture.line_on;
+      }
     }
   } else {
     capture.stderr_bytes = err;
