@@ -35,8 +35,6 @@ Rig::Rig(sim::Pc& pc, RigOptions options) : pc_(pc), options_(options) {
 }
 
 Rig::~Rig() {
-  // The PC outlives the rig: its board must not call into a rig that is gone.
-  pc_.board.a20_changed = nullptr;
   if (uc_ != nullptr) uc_close(uc_);
 }
 

@@ -162,8 +162,12 @@ void SetRawCommandTail(Pc& pc, uint8_t length_byte, const std::string& bytes);
 void SetCommandLine(Pc& pc, const std::vector<std::string>& words);
 const uint8_t* CommandTailBytes(const Pc& pc);
 
-// DOS INT 21h function 40h on the console streams.
-uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
+// DOS's error code for a handle that is not open: the console has 1 and 2.
+constexpr uint16_t kDosErrorInvalidHandle = 6;
+
+// DOS INT 21h function 40h on the console streams (BX the handle): 0, or
+// the DOS error code.
+uint16_t ConsoleWriteBytes(Pc& pc, uint16_t handle, const char* data,
                            uint16_t length, uint16_t* written);
 
 }  // namespace sim

@@ -144,7 +144,7 @@ const Row kRows[] = {
     {"VARNOSK", "--xms-cost=1000000 --dos=high --xms-disable-at-zero=fail", {"/R"}, true},
     {"A20SCAN", "--dos=high", {}},
     // Boards wired as QEMU's (last write wins, each device reads its own
-    // bit) and Bochs's (one latch behind both).
+    // bit), Bochs's (one latch behind both) and v86's (no gate).
     {"TALMORE", "--a20-gates=last-write --a20=on --port92=02", {"D"}},
     {"KESTRIN", "--a20-gates=last-write --a20=on --port92=02", {"d"}},
     {"KESTRIN", "--a20-gates=one-latch --port92=02", {}},
@@ -153,6 +153,8 @@ const Row kRows[] = {
     {"DORVANT", "--a20-gates=one-latch --xms-gate=port92", {"E", "/AT", "/PS2"}},
     {"BELMIRO", "--a20-gates=one-latch", {"/AT", "/PS2"}},
     {"A20SCAN", "--a20-gates=last-write", {}},
+    {"A20SCAN", "--a20-gates=none --kbc-out=00", {}},
+    {"DORVANT", "--a20-gates=none", {"D", "/AT", "/PS2"}},
     // A20SCAN: every source, then every method away and back, with INT 15h
     // reaching the BIOS A20 service.
     {"A20SCAN", "", {}},
