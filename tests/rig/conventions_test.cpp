@@ -236,7 +236,7 @@ TEST(RigCommand, CountReportsTheInstructionsByPlace) {
       << run.err;
   EXPECT_EQ(total, program + driver + bios);
   EXPECT_EQ(driver, 0u);
-  EXPECT_EQ(bios, 17u) << "eight writes and the exit";
+  EXPECT_EQ(bios, 21u) << "ten writes and the exit";
   EXPECT_EQ(beyond, 0u) << "TALMORE is 8086 code";
 }
 
