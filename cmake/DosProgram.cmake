@@ -179,11 +179,15 @@ endfunction()
 
 # Gives a host test target the DOS programs defined so far (call it after
 # the last add_dos_program): A20_DOS_PROGRAMS is a comma-separated list of
-# paths without extension, each naming a .EXE and its .map.
+# paths without extension, each naming a .EXE and its .map;
+# A20_DOS16_PROGRAMS the same for the 8086 programs (add_dos16_program).
 function(target_dos_programs target)
   get_property(programs GLOBAL PROPERTY A20_DOS_PROGRAMS)
+  get_property(programs16 GLOBAL PROPERTY A20_DOS16_PROGRAMS)
   get_property(targets GLOBAL PROPERTY A20_DOS_PROGRAM_TARGETS)
   list(JOIN programs "," joined)
-  target_compile_definitions(${target} PRIVATE A20_DOS_PROGRAMS="${joined}")
+  list(JOIN programs16 "," joined16)
+  target_compile_definitions(${target} PRIVATE A20_DOS_PROGRAMS="${joined}"
+    A20_DOS16_PROGRAMS="${joined16}")
   add_dependencies(${target} ${targets})
 endfunction()

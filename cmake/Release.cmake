@@ -32,6 +32,7 @@ A20_VERSION='${PROJECT_VERSION}'
 A20_PROGRAMS='${_a20_release_programs}'
 A20_DOS_DIR='${A20_DOS_DIR}'
 A20_SIM_RUN='$<TARGET_FILE:a20sim-run>'
+A20_WATCOM='${A20_WATCOM_ROOT}'
 ")
 
 # What the release is made of: the DOS programs, and the simulated PC that

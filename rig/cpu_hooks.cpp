@@ -158,6 +158,10 @@ void Rig::OnInstruction(uint32_t address) {
   if (!CountInstruction(address)) return;
 
   uint32_t physical = Physical(address);
+  if (physical < pc_.memory.size() &&
+      BeyondThe8086(&pc_.memory[physical], pc_.memory.size() - physical)) {
+    ++result_.counts.beyond_8086;
+  }
   uint8_t opcode = 0;
   uint8_t prefixes = 0;
   bool operand32 = false;

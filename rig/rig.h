@@ -69,7 +69,16 @@ struct InstructionCounts {
   uint64_t driver = 0;
   uint64_t bios = 0;
   uint64_t Total() const { return program + driver + bios; }
+  // Of all of them, those an 8086 does not have (BeyondThe8086).
+  uint64_t beyond_8086 = 0;
 };
+
+// True when the instruction that code begins with needs more than an 8086:
+// a 386 prefix (operand or address size, FS, GS), a two-byte (0Fh) opcode,
+// or one of the 80186's additions (PUSHA/POPA, ENTER/LEAVE, BOUND,
+// INS/OUTS, PUSH and IMUL immediate, shifts by an immediate count). length
+// is how many bytes there are to look at.
+bool BeyondThe8086(const uint8_t* code, size_t length);
 
 struct RigOptions {
   // A run that has not ended after this many instructions is stopped.

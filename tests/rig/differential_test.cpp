@@ -253,6 +253,13 @@ TEST_P(Differential, RigAndHostBuildAgree) {
   EXPECT_EQ(Trace(rig.pc.trace), Trace(host.trace));
   EXPECT_EQ(DriverTrace(rig.pc), DriverTrace(host));
   EXPECT_EQ(MachineState(rig.pc), MachineState(host));
+  // TALMORE and KESTRIN are 8086 code: not one instruction an 8086 lacks
+  // runs on any row. The 386 programs' count shows that the rig sees them.
+  if (std::string(row.program) == "TALMORE" || std::string(row.program) == "KESTRIN") {
+    EXPECT_EQ(rig.result.counts.beyond_8086, 0u);
+  } else {
+    EXPECT_GT(rig.result.counts.beyond_8086, 0u);
+  }
   // The driver saw the same calls with the same registers in.
   ASSERT_EQ(rig.pc.xms.records.size(), host.xms.records.size());
   for (size_t i = 0; i < host.xms.records.size(); ++i) {
