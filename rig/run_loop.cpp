@@ -142,9 +142,14 @@ void Rig::Fail(const std::string& what) {
 
 // The simulated PC serves the timer interrupt only while its interrupt
 // flag is on: keep it equal to the processor's IF.
-void Rig::SyncInterruptFlag() {
+void Rig::SyncInterruptFlag(bool timed) {
   bool on = (Reg32(UC_X86_REG_EFLAGS) & kFlagInterrupt) != 0;
-  if (on != pc_.interrupts_enabled) sim::SetInterruptFlag(pc_, on);
+  if (on == pc_.interrupts_enabled) return;
+  if (timed) {
+    sim::SetInterruptFlag(pc_, on);
+  } else {
+    sim::LoadInterruptFlagUntimed(pc_, on);
+  }
 }
 
 }  // namespace rig

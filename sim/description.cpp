@@ -209,6 +209,15 @@ const std::vector<MachineOption> kMachineOptions = {
        else return false;
        return true;
      }},
+    {{"--bios-a20-status", "line|port92",
+      "what 2402h answers: the A20 line (default), or port 92h bit 1 as read from the port, "
+      "as SeaBIOS does"},
+     [](Pc& pc, Value v) {
+       if (v == "line") pc.bios_a20.status = BiosA20Status::Line;
+       else if (v == "port92") pc.bios_a20.status = BiosA20Status::Port92;
+       else return false;
+       return true;
+     }},
     {{"--bios-a20-support", "HEX4",
       "BX of 2403h, the gates the BIOS claims: bit 0 the 8042, bit 1 port 92h (default 0003h)"},
      [](Pc& pc, Value v) { return ParseHex(v, &pc.bios_a20.support); }},

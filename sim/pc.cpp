@@ -120,9 +120,16 @@ void AdvanceTime(Pc& pc, uint64_t ns) {
   }
 }
 
+// The flag takes effect before the instruction's time passes: a tick in
+// the 50 ns after a CLI waits, one after an STI is served.
 void SetInterruptFlag(Pc& pc, bool enabled) {
   pc.interrupts_enabled = enabled;
   AdvanceTime(pc, pc.costs.interrupt_flag_ns);
+  LoadInterruptFlagUntimed(pc, enabled);
+}
+
+void LoadInterruptFlagUntimed(Pc& pc, bool enabled) {
+  pc.interrupts_enabled = enabled;
   if (enabled && pc.clock.irq0_pending) ServeTimerInterrupt(pc);
 }
 

@@ -161,6 +161,11 @@ void StopIfReset(const Pc& pc);
 
 void AdvanceTime(Pc& pc, uint64_t ns);
 void SetInterruptFlag(Pc& pc, bool enabled);
+// The flag as INT and IRET load it, inside an instruction whose own time
+// covers it: no time of its own (the host build's calls through the
+// vector table cost the handler's time alone). A timer interrupt that
+// waited is served as the flag comes on.
+void LoadInterruptFlagUntimed(Pc& pc, bool enabled);
 void Halt(Pc& pc);
 uint32_t TickCount(const Pc& pc);
 void SetTickCount(Pc& pc, uint32_t ticks);
