@@ -77,7 +77,7 @@ RigResult Rig::Run() {
   SetReg32(UC_X86_REG_ESP, upper | load_.entry_sp);
   SetReg16(UC_X86_REG_CS, load_.entry_cs);
   SetReg32(UC_X86_REG_EIP, load_.entry_ip);
-  SetReg32(UC_X86_REG_EFLAGS, kFixedFlags | (pc_.interrupts_enabled ? kFlagInterrupt : 0));
+  SetReg32(UC_X86_REG_EFLAGS, kFlagAlwaysOne | (pc_.interrupts_enabled ? kFlagInterrupt : 0));
 
   while (!stop_) {
     uint32_t start = Linear(Reg16(UC_X86_REG_CS), Reg16(UC_X86_REG_IP));
@@ -142,9 +142,14 @@ void Rig::Fail(const std::string& what) {
 
 // The simulated PC serves the timer interrupt only while its interrupt
 // flag is on: keep it equal to the processor's IF.
-void Rig::SyncInterruptFlag() {
+void Rig::SyncInterruptFlag(bool timed) {
   bool on = (Reg32(UC_X86_REG_EFLAGS) & kFlagInterrupt) != 0;
-  if (on != pc_.interrupts_enabled) sim::SetInterruptFlag(pc_, on);
+  if (on == pc_.interrupts_enabled) return;
+  if (timed) {
+    sim::SetInterruptFlag(pc_, on);
+  } else {
+    sim::LoadInterruptFlagUntimed(pc_, on);
+  }
 }
 
 }  // namespace rig
