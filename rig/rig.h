@@ -215,6 +215,9 @@ class Rig {
   void SyncInterruptFlag(bool timed = true);
   void MapMemory();
   uint32_t Physical(uint32_t linear) const;  // through the A20 gate
+  static uint64_t ReadStoreWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
+  static void WriteStoreWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                               void* self);
   static uint64_t ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
   static void WriteHmaWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
                              void* self);
@@ -243,6 +246,7 @@ class Rig {
   bool ran_ = false;
 
   Range program_code_ = {0, 0};
+  uint32_t stores_base_ = 0;  // where the window over the block's data and stack begins
   std::vector<CodeRange> code_;
   mutable size_t last_code_range_ = 0;
   std::vector<DataRange> data_;
