@@ -319,7 +319,7 @@ std::vector<MachineOption> MakeMachineOptions() {
          return true;
        }},
 
-      // --- The BIOS A20 service behind INT 15h (bios_a20.h)
+      // --- The BIOS A20 service behind INT 15h (bios_a20_service.h)
       Choice("--bios-a20", In(&Pc::bios_a20, &BiosA20::mode),
              {{"present", BiosA20Mode::Present},
               {"absent", BiosA20Mode::Absent},
