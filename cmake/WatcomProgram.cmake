@@ -104,6 +104,8 @@ set(A20_DOS16_CXX_FLAGS
   -d0 -zld
   # Every warning wpp knows, as an error.
   -wx -we -zq
+  # Errors on the console only, no .err file beside the object.
+  -fr
   # Only the headers named here: the compiler's own and the library's.
   -x -i=${A20_WATCOM_INCLUDE} -i=${A20_DOS_LIB_DIR})
 
