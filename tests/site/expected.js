@@ -1,0 +1,65 @@
+'use strict';
+// What each program must print at the site's DOS prompt, from the peer rows
+// (tests/peer/dosboxx): the page starts the machine every peer session starts
+// from, so a fresh machine there shows what a fresh peer machine shows.
+//
+//   DOSBox-X: the peer machine "dosboxx" (XMS, DOS in the HMA, a20=mask).
+//   DOSBox:   npm emulators' own DOSBox build, which at the prompt behaves as
+//             the peer machine "dosbox074" (Debian's DOSBox 0.74); the XMS
+//             driver's address differs (a pattern in the rows). Run from a
+//             batch file without keys typed (the runner's dosboxNode), its
+//             KESTRIN reads TRUE first where Debian's reads FALSE: the
+//             BIOS keyboard handler wins the race for the 8042's answer.
+
+const path = require('path');
+
+const PEER = path.join(__dirname, '..', 'peer', 'dosboxx');
+const X = require(path.join(PEER, 'expect.js'));
+const { MACHINES } = require(path.join(PEER, 'matrix.js'));
+
+const machine = (id) => {
+  const m = MACHINES.find((x) => x.id === id);
+  if (!m) throw new Error(`the peer matrix has no machine ${id}`);
+  return m;
+};
+
+// What the DOSBox rows do not cover: A20SCAN, whose DOSBox rows are in
+// tests/peer/a20scan_peer_test.cpp (no INT 15h A20 service: 2402h and 2403h
+// "not supported"; every source off on entry).
+const DOSBOX_SCAN = { entry: 'DDDDN', gates: 'not supported' };
+
+const MACHINE_OF = {
+  dosboxx: () => {
+    const m = machine('dosboxx');
+    return { m, scan: m.scan };
+  },
+  dosbox: () => ({ m: machine('dosbox074'), scan: DOSBOX_SCAN }),
+};
+
+// expected(backend, command) -> {stdout: [lines]} for a fresh machine.
+function expected(backend, command) {
+  const { m, scan } = MACHINE_OF[backend]();
+  const [program, ...rest] = command.split(' ');
+  const args = rest.join(' ');
+  switch (program) {
+    case 'TALMORE':
+      if (args === '') return X.talmore('', m.on);
+      if (args === 'E') return X.talmore('E', m.on, m.port92E);
+      break;
+    case 'KESTRIN':
+      if (args === 'E') return X.kestrin('E', m.on, m.kbcE, m.kbcE);
+      break;
+    case 'DORVANT': {
+      const row = m.dorvant.find((r) => r.args === args);
+      if (row) return X.dorvant(args, m.driver, row.entry, row);
+      break;
+    }
+    case 'A20SCAN':
+      if (args === '/I') return X.a20scan('/I', m.driver, scan.entry, scan.gates);
+      break;
+    default:
+  }
+  throw new Error(`no peer row for ${command} on ${backend}`);
+}
+
+module.exports = { expected, mismatch: X.mismatch };
