@@ -10,7 +10,7 @@ uint16_t TextLength(const char* text) {
 
 // The report goes to the other console stream, so that it stays visible when
 // the failing one is a redirected file. Its own failure is not reported.
-[[noreturn]] void FailOutput(uint8_t handle, uint16_t code) {
+void FailOutput(uint8_t handle, uint16_t code) {
   uint8_t exit_code = (code == 0 || code > 0xFF) ? 0xFF : uint8_t(code);
   uint8_t report_handle = handle == kStdErr ? kStdOut : kStdErr;
   char line[48];
@@ -18,7 +18,7 @@ uint16_t TextLength(const char* text) {
   const char* head = "Write error ";
   while (*head) line[n++] = *head++;
   char digits[3];
-  uint8_t count = FormatDecimal(uint32_t(exit_code), digits + sizeof digits);
+  uint8_t count = FormatDecimal(exit_code, digits + sizeof digits);
   for (uint8_t i = 0; i < count; ++i) line[n++] = digits[sizeof digits - count + i];
   const char* tail = handle == kStdErr ? " on standard error\r\n"
                                        : " on standard output\r\n";
@@ -44,16 +44,9 @@ void WriteTextTo(uint8_t handle, const char* text) {
 
 void WriteLineEndTo(uint8_t handle) { WriteChars(handle, "\r\n", 2); }
 
-void WriteDecimalTo(uint8_t handle, uint32_t value) {
-  char digits[10];
-  uint8_t count = FormatDecimal(value, digits + sizeof digits);
-  WriteChars(handle, digits + sizeof digits - count, count);
-}
-
 void WriteText(const char* text) { WriteTextTo(kStdOut, text); }
 void WriteLineEnd() { WriteLineEndTo(kStdOut); }
 void WriteLine(const char* text) {
   WriteText(text);
   WriteLineEnd();
 }
-void WriteDecimal(uint32_t value) { WriteDecimalTo(kStdOut, value); }

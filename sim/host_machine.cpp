@@ -28,22 +28,23 @@ void InterruptsOff() { sim::SetInterruptFlag(ActivePc(), false); }
 void InterruptsOn() { sim::SetInterruptFlag(ActivePc(), true); }
 void HaltUntilInterrupt() { sim::Halt(ActivePc()); }
 
+// One 32-bit load, as the DOS provider reads it.
 uint32_t ReadTickCount() {
   sim::Pc& pc = ActivePc();
-  sim::AdvanceTime(pc, pc.costs.tick_read_ns);
+  sim::ProgramMemoryRead(pc, sim::kTickCountAddress, sim::kTickCountBytes);
   return sim::TickCount(pc);
 }
 
+// A load of each byte, as the DOS provider's REP MOVSB makes them.
 void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
                 uint16_t count) {
   sim::Pc& pc = ActivePc();
   for (uint16_t i = 0; i < count; ++i) {
     // The offset wraps inside the segment, as a 16-bit index register does.
     uint16_t at = uint16_t(offset + i);
-    if (segment == 0 && at == 0) sim::NoteWrapTestRead(pc);
+    sim::ProgramMemoryRead(pc, uint32_t(segment) * 16 + at, 1);
     buffer[i] = sim::ReadByte(pc, segment, at);
   }
-  sim::AdvanceTime(pc, pc.costs.memory_byte_ns * count);
 }
 
 uint16_t GetFlags() {

@@ -22,6 +22,7 @@ namespace sim {
 // 1 MiB plus the high memory area: FFFF:FFFF is physical 10FFEFh.
 constexpr uint32_t kMemorySize = 0x110000;
 constexpr uint32_t kTickCountAddress = 0x46C;  // 0040:006Ch
+constexpr uint32_t kTickCountBytes = 4;
 constexpr uint32_t kMidnightFlagAddress = 0x470;
 using ::kTicksPerDay;  // the BIOS clock's day (lib/bios_clock.h)
 // The PIT runs at 1193181.67 Hz and the BIOS counts every 65536th cycle.
@@ -141,6 +142,15 @@ bool MemoryA20(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 
+// One load of the program's from memory below the A20 gate, of bytes bytes
+// at a linear address: what it does to the machine before the bytes are
+// read, the same in both builds (the host build's memory services, the
+// rig's memory hook). A load that begins at 0000:0000 is a step of a wrap
+// test, by which a slowly settling gate follows; a load of the BIOS tick
+// count costs tick_read_ns, any other load memory_byte_ns a byte. Time
+// passes before the load, so a tick that falls due is what it reads.
+void ProgramMemoryRead(Pc& pc, uint32_t linear, uint32_t bytes);
+
 // One bus cycle to a port: the device that decodes it handles it.
 uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by = BusMaster::Program);
 void WritePort(Pc& pc, uint16_t port, uint8_t value, BusMaster by = BusMaster::Program);
@@ -151,6 +161,11 @@ void StopIfReset(const Pc& pc);
 
 void AdvanceTime(Pc& pc, uint64_t ns);
 void SetInterruptFlag(Pc& pc, bool enabled);
+// The flag as INT and IRET load it, inside an instruction whose own time
+// covers it: no time of its own (the host build's calls through the
+// vector table cost the handler's time alone). A timer interrupt that
+// waited is served as the flag comes on.
+void LoadInterruptFlagUntimed(Pc& pc, bool enabled);
 void Halt(Pc& pc);
 uint32_t TickCount(const Pc& pc);
 void SetTickCount(Pc& pc, uint32_t ticks);
@@ -162,8 +177,12 @@ void SetRawCommandTail(Pc& pc, uint8_t length_byte, const std::string& bytes);
 void SetCommandLine(Pc& pc, const std::vector<std::string>& words);
 const uint8_t* CommandTailBytes(const Pc& pc);
 
-// DOS INT 21h function 40h on the console streams.
-uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
+// DOS's error code for a handle that is not open: the console has 1 and 2.
+constexpr uint16_t kDosErrorInvalidHandle = 6;
+
+// DOS INT 21h function 40h on the console streams (BX the handle): 0, or
+// the DOS error code.
+uint16_t ConsoleWriteBytes(Pc& pc, uint16_t handle, const char* data,
                            uint16_t length, uint16_t* written);
 
 }  // namespace sim

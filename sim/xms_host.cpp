@@ -35,24 +35,29 @@ constexpr uint32_t kFirstMegabyte = 0x100000;
 
 uint32_t Linear(FarAddress address) { return uint32_t(address.segment) * 16 + address.offset; }
 
+// Stands in the table for the program's memory, whose text names the PSP:
+// it is written only when a far call goes there, not at every call.
+const char kProgramMemory[] = "the program's memory";
+
 std::string WhyNoDriver(const Pc& pc, uint32_t linear) {
   uint32_t psp = uint32_t(pc.psp_segment) * 16;
-  char program[96];
-  std::snprintf(program, sizeof program,
-                "the program's memory (its PSP at %04X:0000 up to 640 KiB)", pc.psp_segment);
   const MemoryRegion regions[] = {
       {0, kBiosDataEnd, "the interrupt vector table and the BIOS data area"},
       {kBiosDataEnd, psp, nullptr},
       {psp, psp + kPspBytes, "the program's PSP"},
-      {psp + kPspBytes, kConventionalEnd, program},
+      {psp + kPspBytes, kConventionalEnd, kProgramMemory},
       {kConventionalEnd, kUpperMemoryBegin, "video memory"},
       {kUpperMemoryBegin, kBiosRomBegin, nullptr},
       {kBiosRomBegin, kFirstMegabyte, "the BIOS ROM"},
   };
   for (const MemoryRegion& region : regions) {
-    if (linear >= region.begin && linear < region.end) {
-      return region.other == nullptr ? "" : region.other;
-    }
+    if (linear < region.begin || linear >= region.end) continue;
+    if (region.other == nullptr) return "";
+    if (region.other != kProgramMemory) return region.other;
+    char program[96];
+    std::snprintf(program, sizeof program, "%s (its PSP at %04X:0000 up to 640 KiB)",
+                  kProgramMemory, pc.psp_segment);
+    return program;
   }
   return "the HMA past 1 MB, whose code would vanish as the driver switched A20 off";
 }
