@@ -5,9 +5,12 @@
 #   A20TOOLS.IMG   a 1.44 MB FAT12 floppy image with the same files, label A20TOOLS
 #   a20tools.zip   the FreeDOS package: APPINFO/A20TOOLS.LSM, BIN/, DOC/A20TOOLS/,
 #                  SOURCE/A20TOOLS/SOURCES.ZIP (the files git tracks)
-#   SHA256SUM.TXT  the SHA-256 sums of the three, for sha256sum -c
+#   A20SITE.ZIP    the web site (also unpacked as site/): the programs at a DOS
+#                  prompt in the browser, the manuals as pages, the peer report
+#   SHA256SUM.TXT  the SHA-256 sums of the four, for sha256sum -c
 #
 #   scripts/release.sh [--build DIR] [--dist DIR] [--no-build] [--no-sample-check]
+#                      [--peers DIR]
 #
 #   --build DIR         the build to take the programs from (default: build/, or
 #                       $A20_BUILD_DIR); configured and brought up to date first
@@ -15,6 +18,9 @@
 #   --no-build          take the build as it is (the CMake target "release" does)
 #   --no-sample-check   do not run the manuals' sample screens against the programs
 #                       (the test release.manual_samples does that on its own)
+#   --peers DIR         the site's compatibility report from the peer cells in
+#                       DIR/cells (./peers.sh leaves them in build/peers); without
+#                       it the report page has no rows
 #
 # Which programs ship and the version number come from the build
 # (A20_RELEASE_PROGRAMS and the project version in CMakeLists.txt).
@@ -31,6 +37,7 @@ build="${A20_BUILD_DIR:-$root/build}"
 dist="$root/dist"
 do_build=1
 sample_check=1
+peers=""
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -38,6 +45,7 @@ while [ $# -gt 0 ]; do
     --dist) dist="$2"; shift 2 ;;
     --no-build) do_build=0; shift ;;
     --no-sample-check) sample_check=0; shift ;;
+    --peers) peers="$(cd "$2" && pwd)"; shift 2 ;;
     -h|--help) sed -n '2,/^set -e/{/^set -e/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     *) echo "release: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -61,7 +69,7 @@ conf="$build/release/release.conf"
 . "$conf"
 read -r -a programs <<<"$A20_PROGRAMS"
 [ ${#programs[@]} -gt 0 ] || fail "no programs listed in $conf"
-for tool in zip mformat mcopy sha256sum git; do
+for tool in zip mformat mcopy sha256sum git node; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
@@ -182,11 +190,28 @@ pkg_files+=(SOURCE/A20TOOLS/SOURCES.ZIP)
 stamp "$pkg"
 zip_files "$stage/out/a20tools.zip" "$pkg" "${pkg_files[@]}"
 
+# --- the web site ---------------------------------------------------------------
+# A static folder: the DOS prompt (npm emulators, with the floppy above), the
+# manuals as pages of the same DOS text, the peer report. The archive holds
+# it as one folder, A20SITE/, its files in name order.
+[ -f "${A20_EMULATORS_DIR:-}/package.json" ] ||
+  fail "npm emulators is missing in ${A20_EMULATORS_DIR:-(no A20_EMULATORS_DIR)}: build the target emulators_npm"
+site="$stage/A20SITE"
+node "$root/site/build.js" --out "$site" --version "$A20_VERSION" --manuals "$flat" \
+  --pages "A20TOOLS ${programs[*]}" --floppy "$img" --emulators "$A20_EMULATORS_DIR" \
+  ${peers:+--peers "$peers"}
+stamp "$site"
+mapfile -t site_files < <(cd "$stage" && find A20SITE -type f | sort)
+zip_files "$stage/out/A20SITE.ZIP" "$stage" "${site_files[@]}"
+
 # --- checksums, then into dist/ -------------------------------------------------
 # DOS text like the rest; sha256sum -c reads it as it is.
-(cd "$stage/out" && sha256sum A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip | sed 's/$/\r/' > SHA256SUM.TXT)
+release_files=(A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip A20SITE.ZIP)
+(cd "$stage/out" && sha256sum "${release_files[@]}" | sed 's/$/\r/' > SHA256SUM.TXT)
 mkdir -p "$dist"
-for f in A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip SHA256SUM.TXT; do
+for f in "${release_files[@]}" SHA256SUM.TXT; do
   mv -f "$stage/out/$f" "$dist/$f"
 done
-(cd "$dist" && ls -l A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip SHA256SUM.TXT) >&2
+rm -rf "$dist/site"
+cp -a "$site" "$dist/site"
+(cd "$dist" && ls -l "${release_files[@]}" SHA256SUM.TXT && du -sh site) >&2
