@@ -4,12 +4,16 @@
 // from, so a fresh machine there shows what a fresh peer machine shows.
 //
 //   DOSBox-X: the peer machine "dosboxx" (XMS, DOS in the HMA, a20=mask).
-//   DOSBox:   npm emulators' own DOSBox build, which at the prompt behaves as
-//             the peer machine "dosbox074" (Debian's DOSBox 0.74); the XMS
-//             driver's address differs (a pattern in the rows). Run from a
-//             batch file without keys typed (the runner's dosboxNode), its
-//             KESTRIN reads TRUE first where Debian's reads FALSE: the
-//             BIOS keyboard handler wins the race for the 8042's answer.
+//   DOSBox:   npm emulators' own DOSBox build, which behaves as the peer
+//             machine "dosbox074" (Debian's DOSBox 0.74); the XMS driver's
+//             address differs (a pattern in the rows). One line is a race
+//             there: KESTRIN's first read, made with interrupts on, while
+//             DOSBox's 8042 raises IRQ1 for every answer. When the BIOS
+//             keyboard handler takes the answer first, port 60h gives FAh
+//             and KESTRIN prints TRUE for a line that is off (Debian's DOSBox
+//             shows it at other cycle settings). From a batch file (the
+//             runner's dosboxNode) this build loses the race every time; at
+//             the prompt, with the Enter key just typed, now and then.
 
 const path = require('path');
 
@@ -33,12 +37,14 @@ const MACHINE_OF = {
     const m = machine('dosboxx');
     return { m, scan: m.scan };
   },
-  dosbox: () => ({ m: machine('dosbox074'), scan: DOSBOX_SCAN }),
+  dosbox: () => ({ m: machine('dosbox074'), scan: DOSBOX_SCAN, kestrinRace: true }),
 };
+
+const RACED_READ = /^A20 Enabled: (TRUE|FALSE)$/;
 
 // expected(backend, command) -> {stdout: [lines]} for a fresh machine.
 function expected(backend, command) {
-  const { m, scan } = MACHINE_OF[backend]();
+  const { m, scan, kestrinRace } = MACHINE_OF[backend]();
   const [program, ...rest] = command.split(' ');
   const args = rest.join(' ');
   switch (program) {
@@ -47,7 +53,11 @@ function expected(backend, command) {
       if (args === 'E') return X.talmore('E', m.on, m.port92E);
       break;
     case 'KESTRIN':
-      if (args === 'E') return X.kestrin('E', m.on, m.kbcE, m.kbcE);
+      if (args === 'E') {
+        const lines = X.kestrin('E', m.on, m.kbcE, m.kbcE);
+        if (kestrinRace) lines.stdout[0] = RACED_READ;
+        return lines;
+      }
       break;
     case 'DORVANT': {
       const row = m.dorvant.find((r) => r.args === args);
