@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc_hardware.h"  // the FLAGS bits
+
 namespace rig {
 
 constexpr uint32_t kHmaBase = 0x100000;
@@ -34,11 +36,8 @@ constexpr uint8_t kDosInterrupt = 0x21;
 // processor: CF PF AF ZF SF TF IF DF OF, IOPL, NT, AC, ID. Bit 1 is always
 // set.
 constexpr uint32_t kSettableFlags = 0x00247FD5;
-constexpr uint32_t kFixedFlags = 0x00000002;
-constexpr uint32_t kFlagTrap = 0x00000100;
-constexpr uint32_t kFlagAlignment = 0x00040000;
 
-inline uint32_t Normalized(uint32_t flags) { return (flags & kSettableFlags) | kFixedFlags; }
+inline uint32_t Normalized(uint32_t flags) { return (flags & kSettableFlags) | kFlagAlwaysOne; }
 
 inline uint32_t Linear(uint16_t segment, uint16_t offset) {
   return uint32_t(segment) * 16 + offset;

@@ -186,7 +186,7 @@ const std::vector<MachineOption> kMachineOptions = {
        return true;
      }},
 
-    // --- The BIOS A20 service behind INT 15h (bios_a20.h)
+    // --- The BIOS A20 service behind INT 15h (bios_a20_service.h)
     {{"--bios-a20", "present|absent|unanswered|failing",
       "the BIOS A20 service, INT 15h AX = 2400h-2403h (default present): absent sets CF with "
       "AH = 86h; unanswered is a bare IRET that leaves AX as loaded; failing sets CF with "

@@ -49,7 +49,7 @@ void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
 
 uint16_t GetFlags() {
   // Bit 1 always reads as 1; on a 386 in real mode bits 12..15 read as 0.
-  return uint16_t(0x0002 | (ActivePc().interrupts_enabled ? kFlagInterrupt : 0));
+  return uint16_t(kFlagAlwaysOne | (ActivePc().interrupts_enabled ? kFlagInterrupt : 0));
 }
 
 void CallInterrupt(uint8_t number, RegisterPack& pack) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bios_a20.h"
+#include "bios_a20_service.h"
 #include "bios_clock.h"
 #include "board.h"
 #include "dos_kernel.h"
@@ -105,7 +105,7 @@ struct Pc {
   Port92 port92;
   Kbc kbc;
   XmsDriver xms;  // behind INT 2Fh and its entry point (xms_driver.h)
-  BiosA20 bios_a20;  // the BIOS A20 service behind INT 15h (bios_a20.h)
+  BiosA20 bios_a20;  // the BIOS A20 service behind INT 15h (bios_a20_service.h)
   Clock clock;
   Costs costs;
   Console console;

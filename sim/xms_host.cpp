@@ -9,7 +9,6 @@ namespace sim {
 namespace {
 
 constexpr uint8_t kMultiplexInterrupt = 0x2F;
-constexpr uint8_t kBiosSystemInterrupt = 0x15;
 
 // The called code runs with the interrupt flag of the pack, as the gate's
 // POPFD leaves it; afterwards the gate gives the caller its own flag back. A
