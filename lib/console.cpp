@@ -11,7 +11,7 @@ uint16_t TextLength(const char* text) {
 // The report goes to the other console stream, so that it stays visible when
 // the failing one is a redirected file. Its own failure is not reported.
 void FailOutput(uint8_t handle, uint16_t code) {
-  uint8_t exit_code = (code == 0 || code > 0xFF) ? 0xFF : uint8_t(code);
+  uint8_t exit_code = uint8_t((code == 0 || code > 0xFF) ? 0xFF : code);
   uint8_t report_handle = handle == kStdErr ? kStdOut : kStdErr;
   char line[48];
   uint16_t n = 0;
