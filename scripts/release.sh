@@ -10,7 +10,6 @@
 #   SHA256SUM.TXT  the SHA-256 sums of the four, for sha256sum -c
 #
 #   scripts/release.sh [--build DIR] [--dist DIR] [--no-build] [--no-sample-check]
-#                      [--peers DIR]
 #
 #   --build DIR         the build to take the programs from (default: build/, or
 #                       $A20_BUILD_DIR); configured and brought up to date first
@@ -18,9 +17,6 @@
 #   --no-build          take the build as it is (the CMake target "release" does)
 #   --no-sample-check   do not run the manuals' sample screens against the programs
 #                       (the test release.manual_samples does that on its own)
-#   --peers DIR         the site's compatibility report from the peer cells in
-#                       DIR/cells (./peers.sh leaves them in build/peers); without
-#                       it the report page has no rows
 #
 # Which programs ship and the version number come from the build
 # (A20_RELEASE_PROGRAMS and the project version in CMakeLists.txt).
@@ -37,7 +33,6 @@ build="${A20_BUILD_DIR:-$root/build}"
 dist="$root/dist"
 do_build=1
 sample_check=1
-peers=""
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -45,7 +40,6 @@ while [ $# -gt 0 ]; do
     --dist) dist="$2"; shift 2 ;;
     --no-build) do_build=0; shift ;;
     --no-sample-check) sample_check=0; shift ;;
-    --peers) peers="$(cd "$2" && pwd)"; shift 2 ;;
     -h|--help) sed -n '2,/^set -e/{/^set -e/d;s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     *) echo "release: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -192,14 +186,14 @@ zip_files "$stage/out/a20tools.zip" "$pkg" "${pkg_files[@]}"
 
 # --- the web site ---------------------------------------------------------------
 # A static folder: the DOS prompt (npm emulators, with the floppy above), the
-# manuals as pages of the same DOS text, the peer report. The archive holds
+# manuals as pages of the same DOS text, the peer report (from the committed
+# snapshot of the peer rows, tests/peer/report/cells). The archive holds
 # it as one folder, A20SITE/, its files in name order.
 [ -f "${A20_EMULATORS_DIR:-}/package.json" ] ||
   fail "npm emulators is missing in ${A20_EMULATORS_DIR:-(no A20_EMULATORS_DIR)}: build the target emulators_npm"
 site="$stage/A20SITE"
 node "$root/site/build.js" --out "$site" --version "$A20_VERSION" --manuals "$flat" \
-  --pages "A20TOOLS ${programs[*]}" --floppy "$img" --emulators "$A20_EMULATORS_DIR" \
-  ${peers:+--peers "$peers"}
+  --pages "A20TOOLS ${programs[*]}" --floppy "$img" --emulators "$A20_EMULATORS_DIR"
 stamp "$site"
 mapfile -t site_files < <(cd "$stage" && find A20SITE -type f | sort)
 zip_files "$stage/out/A20SITE.ZIP" "$stage" "${site_files[@]}"

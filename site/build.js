@@ -2,13 +2,13 @@
 // Writes the static web site of a release (scripts/release.sh calls it):
 //
 //   node site/build.js --out DIR --version V --manuals DIR --pages "A20TOOLS DORVANT ..."
-//       --floppy A20TOOLS.IMG --emulators NODE_MODULES/emulators [--peers PEERS_DIR]
+//       --floppy A20TOOLS.IMG --emulators NODE_MODULES/emulators
 //
 //   index.html      the DOS prompt (dos.js, the emulators' files in emulators/)
 //   dosbox.conf     the machine: the peer rows' DOSBox-X settings, A: the floppy
 //   <PAGE>.html     each manual, from the same DOS text as the release's .TXT
-//   report.html     the peer report (tests/peer/report/report.js) of the cells
-//                   in PEERS_DIR/cells, when given
+//   report.html     the peer report (tests/peer/report/report.js) of the
+//                   committed snapshot of the peer cells
 //
 // Nothing here depends on the time or the folder it runs in: the same inputs
 // give the same bytes.
@@ -89,22 +89,17 @@ ${nav(pages, `${name}.html`)}
 `;
 }
 
-// The report as report.js writes it, from a copy of the cells (it writes
-// beside them).
-function reportPage(peersDir) {
+// The peer report as report.js writes it, from the committed snapshot of
+// the peer cells (tests/peer/report/cells, which ./peers.sh --refresh
+// writes), so the site needs no emulator run.
+const SNAPSHOT = path.join(ROOT, 'tests/peer/report/cells');
+
+function reportPage() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'a20site-report.'));
   try {
-    fs.mkdirSync(path.join(work, 'cells'));
-    let order = [];
-    if (peersDir) {
-      const cells = path.join(peersDir, 'cells');
-      for (const f of fs.existsSync(cells) ? fs.readdirSync(cells).sort() : []) {
-        if (f.endsWith('.jsonl')) fs.copyFileSync(path.join(cells, f), path.join(work, 'cells', f));
-      }
-      const sessions = path.join(peersDir, '..', 'peer', 'sessions.txt');
-      if (fs.existsSync(sessions)) order = fs.readFileSync(sessions, 'utf8').split('\n').filter((l) => l);
-    }
-    report.build(work, order);
+    const orderFile = path.join(SNAPSHOT, 'order.txt');
+    const order = fs.existsSync(orderFile) ? fs.readFileSync(orderFile, 'utf8').split('\n').filter((l) => l) : [];
+    report.build(work, order, SNAPSHOT);
     return fs.readFileSync(path.join(work, 'report.html'));
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
@@ -132,7 +127,7 @@ function main() {
   for (const p of pages) {
     write(`${p}.html`, manualPage(p, fs.readFileSync(path.join(o.manuals, `${p}.TXT`), 'latin1'), pages, o.version));
   }
-  write('report.html', reportPage(o.peers));
+  write('report.html', reportPage());
 }
 
 main();

@@ -252,7 +252,8 @@
       ci.events().onStdout((text) => {
         if (generation !== site.generation) return;
         site.stdout += text;
-        transcript.textContent += text.replace(/\r\n/g, '\n');
+        // Without the colours of the emulator's banner.
+        transcript.textContent += text.replace(/\x1b\[[0-9;]*[A-Za-z]/g, '').replace(/\r\n/g, '\n');
         transcript.scrollTop = transcript.scrollHeight;
         // The prompt itself is not written to standard output: the last line
         // the start-up batch echoes comes just before it.

@@ -8,8 +8,7 @@
 //   node site_test.js SITE_DIR OUT_DIR
 //
 // Screenshots go to OUT_DIR: each command's screen, and the compatibility
-// report at 1280 px wide (and the last peer run's, $A20_PEERS_REPORT, when
-// there is one). The browser: $A20_CHROMIUM, else chromium on PATH.
+// report at 1280 px wide. The browser: $A20_CHROMIUM, else chromium on PATH.
 // puppeteer-core comes from $A20_NODE_MODULES (the build's npm ci).
 
 const childProcess = require('child_process');
@@ -226,20 +225,13 @@ async function main() {
     // The compatibility report as an emulator developer sees it.
     await page.setViewport({ width: 1280, height: 1000 });
     await page.goto(`${local.origin}/report.html`, { waitUntil: 'load' });
+    // The first screen (the compatibility table), and the whole page.
     const reportShot = path.join(outDir, 'report-1280.png');
-    await page.screenshot({ path: reportShot, fullPage: true });
+    await page.screenshot({ path: reportShot });
+    await page.screenshot({ path: path.join(outDir, 'report-1280-full.png'), fullPage: true });
     const title = await page.title();
     if (!/peer/i.test(title)) failures.push(`report.html: title ${JSON.stringify(title)} is not the peer report's`);
     process.stdout.write(`report: ${reportShot} (page ${await page.evaluate(() => document.documentElement.scrollWidth)} px wide)\n`);
-
-    // The report of the last peer run (./peers.sh), when there is one.
-    const peersReport = process.env.A20_PEERS_REPORT;
-    if (peersReport && fs.existsSync(peersReport)) {
-      await page.setContent(fs.readFileSync(peersReport, 'utf8'), { waitUntil: 'load' });
-      const shot = path.join(outDir, 'report-peers-1280.png');
-      await page.screenshot({ path: shot, fullPage: true });
-      process.stdout.write(`report of the last peer run: ${shot}\n`);
-    }
 
     // Every manual page is there and holds its manual.
     for (const p of ['A20TOOLS', 'DORVANT']) {
