@@ -72,4 +72,13 @@ function expected(backend, command) {
   throw new Error(`no peer row for ${command} on ${backend}`);
 }
 
-module.exports = { expected, mismatch: X.mismatch };
+// session(backend, id) -> [{command, stdout: [lines]}]: the rows of one of
+// the matrix's sessions of several programs on one machine.
+function session(backend, id) {
+  const { m } = MACHINE_OF[backend]();
+  const s = m.cross.find((c) => c.id === id);
+  if (!s) throw new Error(`the peer machine ${m.id} has no session ${id}`);
+  return s.rows.map(([program, args, expect]) => ({ command: args ? `${program} ${args}` : program, stdout: expect.stdout }));
+}
+
+module.exports = { expected, session, mismatch: X.mismatch };

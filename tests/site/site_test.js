@@ -16,19 +16,24 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const server = require('./server');
-const { expected, mismatch } = require('./expected');
+const { expected, session, mismatch } = require('./expected');
 
 const MODULES = path.resolve(process.env.A20_NODE_MODULES || path.join(__dirname, 'node_modules'));
 const puppeteer = require(path.join(MODULES, 'puppeteer-core'));
 
-// What is typed, and how: "shift" types capitals and symbols with Shift
-// held; "numpad" takes digits and "/" from the numpad.
+// The machines the test starts, each a list of what is typed on it, and
+// how: "shift" types capitals and symbols with Shift held; "numpad" takes
+// digits and "/" from the numpad. Every program's output is held against
+// its peer row; "C:" only against the shell's echo.
 const SESSIONS = [
-  { command: 'TALMORE', keys: 'shift' },
-  { command: 'KESTRIN E', keys: 'shift' },
+  [{ command: 'TALMORE', keys: 'shift' }],
+  [{ command: 'KESTRIN E', keys: 'shift' }],
   // From drive C:, which holds the floppy's files.
-  { before: ['C:'], command: 'DORVANT E', keys: 'shift' },
-  { command: 'A20SCAN /I', keys: 'numpad' },
+  [{ command: 'C:', keys: 'shift', output: false }, { command: 'DORVANT E', keys: 'shift' }],
+  [{ command: 'A20SCAN /I', keys: 'numpad' }],
+  // A peer session of two programs on one machine, the state carrying over
+  // as the page says it does.
+  { peerSession: 'x-talmore-dorvant', keys: 'shift' },
 ];
 const BACKENDS = ['dosbox', 'dosboxx'];
 const START_MS = 60000;
@@ -190,34 +195,34 @@ async function main() {
     for (const backend of BACKENDS) {
       await page.goto(`${local.origin}/index.html?backend=${backend}`, { waitUntil: 'load' });
       let generation = 1;
-      for (const [i, s] of SESSIONS.entries()) {
-        const what = `${backend}: ${s.command}`;
+      for (const [i, plan] of SESSIONS.entries()) {
+        const steps = Array.isArray(plan) ? plan.map((x) => ({ ...x, want: x.output === false ? null
+          : expected(backend, x.command).stdout }))
+          : session(backend, plan.peerSession).map((x) => ({ ...x, keys: plan.keys, want: x.stdout }));
         try {
           if (i > 0) {
-            // A fresh machine for each program, as each peer row has.
+            // A fresh machine for each, as each peer session has.
             generation = (await site(page, () => window.a20site.generation)) + 1;
             await page.click('#restart');
           }
           const ms = await waitStarted(page, generation);
           timings.push({ backend, ms });
-          for (const b of s.before || []) {
-            const r = await run(page, b, s.keys, 0);
-            if (!echoes(r.echo, b)) failures.push(`${what}: typed ${JSON.stringify(b)}, the shell echoed ${JSON.stringify(r.echo)}`);
+          for (const step of steps) {
+            const what = `${backend}: ${step.command}` + (Array.isArray(plan) ? '' : ` (session ${plan.peerSession})`);
+            const r = await run(page, step.command, step.keys, step.want ? step.want.length : 0);
+            if (!echoes(r.echo, step.command)) {
+              failures.push(`${what}: typed ${JSON.stringify(step.command)}, the shell echoed ${JSON.stringify(r.echo)}`);
+              break;
+            }
+            if (!step.want) continue;
+            const shot = path.join(outDir, `${backend}-${step.command.replace(/[^A-Za-z0-9]+/g, '_')}.png`);
+            await (await page.$('#screen')).screenshot({ path: shot });
+            const problem = mismatch(r.output, step.want, 'standard output');
+            if (problem) failures.push(`${what}: ${problem}`);
+            else process.stdout.write(`ok   ${what} (${step.want.length} lines; prompt after ${Math.round(ms)} ms) ${shot}\n`);
           }
-          const want = expected(backend, s.command).stdout;
-          const r = await run(page, s.command, s.keys, want.length);
-          const shot = path.join(outDir, `${backend}-${s.command.replace(/[^A-Za-z0-9]+/g, '_')}.png`);
-          await (await page.$('#screen')).screenshot({ path: shot });
-          fs.writeFileSync(shot.replace(/\.png$/, '.txt'), await site(page, () => window.a20site.stdout));
-          if (!echoes(r.echo, s.command)) {
-            failures.push(`${what}: typed ${JSON.stringify(s.command)}, the shell echoed ${JSON.stringify(r.echo)}`);
-            continue;
-          }
-          const problem = mismatch(r.output, want, 'standard output');
-          if (problem) failures.push(`${what}: ${problem}`);
-          else process.stdout.write(`ok   ${what} (${want.length} lines; prompt after ${Math.round(ms)} ms) ${shot}\n`);
         } catch (e) {
-          failures.push(`${what}: ${e.message}`);
+          failures.push(`${backend}: ${steps.map((x) => x.command).join(', ')}: ${e.message}`);
         }
       }
     }
