@@ -5,7 +5,9 @@
 #   A20TOOLS.IMG   a 1.44 MB FAT12 floppy image with the same files, label A20TOOLS
 #   a20tools.zip   the FreeDOS package: APPINFO/A20TOOLS.LSM, BIN/, DOC/A20TOOLS/,
 #                  SOURCE/A20TOOLS/SOURCES.ZIP (the files git tracks)
-#   SHA256SUM.TXT  the SHA-256 sums of the three, for sha256sum -c
+#   A20SITE.ZIP    the web site (also unpacked as site/): the programs at a DOS
+#                  prompt in the browser, the manuals as pages, the peer report
+#   SHA256SUM.TXT  the SHA-256 sums of the four, for sha256sum -c
 #
 #   scripts/release.sh [--build DIR] [--dist DIR] [--no-build] [--no-sample-check]
 #
@@ -61,7 +63,7 @@ conf="$build/release/release.conf"
 . "$conf"
 read -r -a programs <<<"$A20_PROGRAMS"
 [ ${#programs[@]} -gt 0 ] || fail "no programs listed in $conf"
-for tool in zip mformat mcopy sha256sum git; do
+for tool in zip mformat mcopy sha256sum git node; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
@@ -182,11 +184,28 @@ pkg_files+=(SOURCE/A20TOOLS/SOURCES.ZIP)
 stamp "$pkg"
 zip_files "$stage/out/a20tools.zip" "$pkg" "${pkg_files[@]}"
 
+# --- the web site ---------------------------------------------------------------
+# A static folder: the DOS prompt (npm emulators, with the floppy above), the
+# manuals as pages of the same DOS text, the peer report (from the committed
+# snapshot of the peer rows, tests/peer/report/cells). The archive holds
+# it as one folder, A20SITE/, its files in name order.
+[ -f "${A20_EMULATORS_DIR:-}/package.json" ] ||
+  fail "npm emulators is missing in ${A20_EMULATORS_DIR:-(no A20_EMULATORS_DIR)}: build the target emulators_npm"
+site="$stage/A20SITE"
+node "$root/site/build.js" --out "$site" --version "$A20_VERSION" --manuals "$flat" \
+  --pages "A20TOOLS ${programs[*]}" --floppy "$img" --emulators "$A20_EMULATORS_DIR"
+stamp "$site"
+mapfile -t site_files < <(cd "$stage" && find A20SITE -type f | sort)
+zip_files "$stage/out/A20SITE.ZIP" "$stage" "${site_files[@]}"
+
 # --- checksums, then into dist/ -------------------------------------------------
 # DOS text like the rest; sha256sum -c reads it as it is.
-(cd "$stage/out" && sha256sum A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip | sed 's/$/\r/' > SHA256SUM.TXT)
+release_files=(A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip A20SITE.ZIP)
+(cd "$stage/out" && sha256sum "${release_files[@]}" | sed 's/$/\r/' > SHA256SUM.TXT)
 mkdir -p "$dist"
-for f in A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip SHA256SUM.TXT; do
+for f in "${release_files[@]}" SHA256SUM.TXT; do
   mv -f "$stage/out/$f" "$dist/$f"
 done
-(cd "$dist" && ls -l A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip SHA256SUM.TXT) >&2
+rm -rf "$dist/site"
+cp -a "$site" "$dist/site"
+(cd "$dist" && ls -l "${release_files[@]}" SHA256SUM.TXT && du -sh site) >&2
