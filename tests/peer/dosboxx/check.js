@@ -103,9 +103,12 @@ function main() {
   session.rows.forEach((row, i) => {
     const r = run.results[i];
     const problems = [];
+    // A row with what it must show is checked here; every other row of a
+    // machine the simulated PC can be wired as goes to the judge.
+    const judged = wired && !row.expect ? wired : null;
     if (run.crashed) {
       problems.push('the emulator crashed on both attempts');
-    } else if (wired) {
+    } else if (judged) {
       if (r.stdout === null || r.stdout === undefined) problems.push('nothing was captured');
     } else {
       const p1 = mismatch(r.stdout, row.expect.stdout, 'standard output');
@@ -129,10 +132,10 @@ function main() {
       stdout: r.stdout,
       exitCode: r.exitCode,
       crashes: r.crashes,
-      differs: wired ? '' : row.differs,
+      differs: judged ? '' : row.differs,
       stderr: r.stderr,
     };
-    if (wired && !run.crashed && problems.length === 0) {
+    if (judged && !run.crashed && problems.length === 0) {
       Object.assign(cell, { wired, real });
     } else {
       cell.result = run.crashed ? 'crash' : problems.length ? 'fail' : 'pass';

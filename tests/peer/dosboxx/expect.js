@@ -1,9 +1,9 @@
 'use strict';
-// The lines a program must print where the simulated PC cannot be wired as
-// the machine (the processors older than the 386; the site's DOSBox
-// A20SCAN /I, which no peer row runs): exact text where the machine decides
-// it, a pattern where it does not (the driver's address). Every other peer
-// row is a raw capture that the one judge holds (tests/peer/judge).
+// The lines a program must print where the simulated PC cannot show them
+// (the 386 programs' processor check on an older processor; the site's
+// DOSBox A20SCAN /I, which no peer row runs): exact text where the machine
+// decides it, a pattern where it does not (the driver's address). Every
+// other peer row is a raw capture that the one judge holds (tests/peer/judge).
 
 const ADDRESS = /^XMS Function Addr: (?!0000:0000)[0-9A-F]{4}:[0-9A-F]{4}$/;
 
@@ -23,28 +23,6 @@ function driverLines(driver) {
 }
 
 const words = (args) => args.split(/\s+/).filter((w) => w !== '');
-const bool = (on) => `A20 Enabled: ${on ? 'TRUE' : 'FALSE'}`;
-
-// TALMORE [E|D]: the port 92h bit before and, when switched, after.
-function talmore(args, before, after) {
-  const lines = [bool(before)];
-  const letter = (words(args)[0] || '').charAt(0).toUpperCase();
-  if (letter === 'E' || letter === 'D') {
-    lines.push('', letter === 'E' ? 'Enable A20' : 'Disable A20', '', bool(after));
-  }
-  return { stdout: lines };
-}
-
-// KESTRIN [e|E|d|D]: the 8042 output port bit, then twice after the write.
-function kestrin(args, first, second, third) {
-  const lines = [bool(first)];
-  const word = words(args)[0] || '';
-  if (['e', 'E', 'd', 'D'].includes(word)) {
-    lines.push(word.toUpperCase() === 'E' ? 'Enabling Keyboard Controller A20 Line'
-      : 'Disabling Keyboard Controller A20 Line', bool(second), bool(third));
-  }
-  return { stdout: lines };
-}
 
 // What DORVANT, BELMIRO, VARNOSK and A20SCAN show on a processor older than
 // the 386: their start-up's one line on standard error, exit code 1.
@@ -109,4 +87,4 @@ function mismatch(text, expected, what) {
   return null;
 }
 
-module.exports = { talmore, kestrin, needs386, a20scan, dosboxDriver, mismatch, ADDRESS };
+module.exports = { needs386, a20scan, dosboxDriver, mismatch, ADDRESS };

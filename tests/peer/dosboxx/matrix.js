@@ -161,35 +161,33 @@ const EXTRA_MACHINES = [
   { id: 'dosboxx-modes', title: 'DOSBox-X, XMS, hma=false, each a20= mode (sessions named by mode)', backend: 'dosboxx', settings: {} },
 ];
 
-// Processors older than the 386, which the simulated PC (a 386's programs
-// on the host) cannot be: these rows carry what they must show, checked by
-// check.js. TALMORE and KESTRIN are 8086 code: the
+// Processors older than the 386, whose processor check the simulated PC (the
+// programs on the host) cannot show: those rows carry what they must show,
+// checked by check.js. TALMORE and KESTRIN are 8086 code: the
 // same lines as on the 386 machine for the machine's A20 state (on at entry
 // on the 286, DOS loaded high; off on DOSBox-X's 8086). The other four stop
 // at their start-up's processor check. DOSBox-X stops the machine at the
 // first 386 instruction on these processors, so a 386 build cannot pass.
 const OLD_CPU_MACHINES = [
   { id: 'dosboxx-286', title: 'DOSBox-X, cputype=286, XMS, DOS in HMA', backend: 'dosboxx',
-    settings: { 'cpu.cputype': '286' }, on: true },
+    settings: { 'cpu.cputype': '286' }, ...wiredAs(`${DX_DRIVER} --hma=present --dos=high`, DX_LATCH) },
   { id: 'dosboxx-8086', title: 'DOSBox-X, cputype=8086', backend: 'dosboxx',
-    settings: { 'cpu.cputype': '8086' }, on: false },
+    settings: { 'cpu.cputype': '8086' }, ...wiredAs(NOHMA, DX_LATCH) },
 ];
 
-function oldCpuSessions(m) {
-  const row = (program, args, expect) => ({ program, args, expect, differs: '' });
+// TALMORE and KESTRIN, 8086 code, are judged as on any machine; the 386
+// programs' one line is what a row here must show.
+function oldCpuSessions() {
+  const row = (program, args) => ({ program, args });
+  const stops = (program, args) => ({ program, args, expect: X.needs386(), differs: '' });
   const s = [{ id: 'report', name: '', rows: [
-    row('TALMORE', '', X.talmore('', m.on)),
-    row('KESTRIN', '', X.kestrin('', m.on)),
-    row('DORVANT', '', X.needs386()),
-    row('BELMIRO', '/I', X.needs386()),
-    row('VARNOSK', '/?', X.needs386()),
-    row('A20SCAN', '/I', X.needs386()),
+    row('TALMORE', ''), row('KESTRIN', ''), stops('DORVANT', ''), stops('BELMIRO', '/I'), stops('VARNOSK', '/?'),
+    stops('A20SCAN', '/I'),
   ] }];
-  const one = (id, r) => s.push({ id, name: '', rows: [r] });
-  one('talmore-e', row('TALMORE', 'E', X.talmore('E', m.on, true)));
-  one('talmore-d', row('TALMORE', 'D', X.talmore('D', m.on, false)));
-  one('kestrin-e', row('KESTRIN', 'e', X.kestrin('e', m.on, true, true)));
-  one('kestrin-d', row('KESTRIN', 'd', X.kestrin('d', m.on, false, false)));
+  for (const [id, program, args] of [['talmore-e', 'TALMORE', 'E'], ['talmore-d', 'TALMORE', 'D'],
+    ['kestrin-e', 'KESTRIN', 'e'], ['kestrin-d', 'KESTRIN', 'd']]) {
+    s.push({ id, name: '', rows: [row(program, args)] });
+  }
   return s;
 }
 
@@ -199,7 +197,7 @@ function allSessions() {
     for (const s of commandSessions(m)) out.push({ machine: m, session: s });
   }
   for (const m of OLD_CPU_MACHINES) {
-    for (const s of oldCpuSessions(m)) out.push({ machine: m, session: s });
+    for (const s of oldCpuSessions()) out.push({ machine: m, session: s });
   }
   for (const f of FACTS) {
     const m = WIRED_MACHINES.concat(EXTRA_MACHINES, [DOSBOX_NOXMS]).find((x) => x.id === f.machine);
