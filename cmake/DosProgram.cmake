@@ -41,6 +41,17 @@ set(A20_DOS_CXX_FLAGS
   -fno-tree-loop-distribute-patterns
   # Lets the linker drop what a program does not use.
   -ffunction-sections -fdata-sections
+  # Smaller code, measured on the six programs (about a fifth less, with
+  # VARNOSK's timed loops unchanged): 4-byte stack alignment, as real mode
+  # needs no more; small structs such as XmsAnswer returned in registers;
+  # data aligned only as the ABI asks; no out-of-line partial copies; no
+  # jump tables; the first three arguments in EAX, EDX and ECX, the
+  # assembly entry points keeping their stack arguments (stack_arguments.h);
+  # no frame pointer, so EBP is one more register: the inline XMS calls
+  # clobber it, since a driver keeps only BP of it (GATETEST's driver
+  # changes the upper half and checks a sum the compiled code keeps).
+  -mpreferred-stack-boundary=2 -freg-struct-return -malign-data=abi
+  -fno-partial-inlining -fno-jump-tables -mregparm=3 -fomit-frame-pointer
   -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror
   -I "${A20_DOS_LIB_DIR}"
   # The provider's own headers that lib/ names without a folder
@@ -58,6 +69,8 @@ set(A20_DOS_PROVIDER_SOURCES
   "${A20_DOS_PROVIDER_DIR}/xms_direct.cpp"
   "${A20_DOS_PROVIDER_DIR}/runtime.cpp")
 set(A20_DOS_LINKER_SCRIPT "${A20_DOS_PROVIDER_DIR}/dos.ld")
+# Declares the assembly entry points with stack arguments in every C++ unit.
+set(A20_DOS_STACK_ARGUMENTS_HEADER "${A20_DOS_PROVIDER_DIR}/stack_arguments.h")
 
 # Compiles one source for the DOS build into ${object_dir}; returns the
 # object's path in ${out_var}.
@@ -75,11 +88,15 @@ function(_a20_dos_compile out_var program object_dir source)
     get_filename_component(rel "${abs}" NAME)
   endif()
   set(object "${object_dir}/${rel}.o")
+  set(forced_include)
+  if(NOT abs MATCHES "\\.S$")
+    set(forced_include -include "${A20_DOS_STACK_ARGUMENTS_HEADER}")
+  endif()
   get_filename_component(dir "${object}" DIRECTORY)
   file(MAKE_DIRECTORY "${dir}")
   add_custom_command(
     OUTPUT "${object}"
-    COMMAND "${A20_DOS_CXX}" ${A20_DOS_CXX_FLAGS} -MD -MF "${object}.d" -MT "${object}"
+    COMMAND "${A20_DOS_CXX}" ${A20_DOS_CXX_FLAGS} ${forced_include} -MD -MF "${object}.d" -MT "${object}"
             -c "${abs}" -o "${object}"
     DEPENDS "${abs}"
     DEPFILE "${object}.d"
@@ -162,11 +179,15 @@ endfunction()
 
 # Gives a host test target the DOS programs defined so far (call it after
 # the last add_dos_program): A20_DOS_PROGRAMS is a comma-separated list of
-# paths without extension, each naming a .EXE and its .map.
+# paths without extension, each naming a .EXE and its .map;
+# A20_DOS16_PROGRAMS the same for the 8086 programs (add_dos16_program).
 function(target_dos_programs target)
   get_property(programs GLOBAL PROPERTY A20_DOS_PROGRAMS)
+  get_property(programs16 GLOBAL PROPERTY A20_DOS16_PROGRAMS)
   get_property(targets GLOBAL PROPERTY A20_DOS_PROGRAM_TARGETS)
   list(JOIN programs "," joined)
-  target_compile_definitions(${target} PRIVATE A20_DOS_PROGRAMS="${joined}")
+  list(JOIN programs16 "," joined16)
+  target_compile_definitions(${target} PRIVATE A20_DOS_PROGRAMS="${joined}"
+    A20_DOS16_PROGRAMS="${joined16}")
   add_dependencies(${target} ${targets})
 endfunction()

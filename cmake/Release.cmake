@@ -32,6 +32,7 @@ A20_VERSION='${PROJECT_VERSION}'
 A20_PROGRAMS='${_a20_release_programs}'
 A20_DOS_DIR='${A20_DOS_DIR}'
 A20_SIM_RUN='$<TARGET_FILE:a20sim-run>'
+A20_WATCOM='${A20_WATCOM_ROOT}'
 ")
 
 # What the release is made of: the DOS programs, and the simulated PC that
@@ -73,3 +74,11 @@ set_tests_properties(release.contents release.reproducible release.floppy_in_dos
   FIXTURES_REQUIRED a20_release_files LABELS release TIMEOUT 300)
 # The second build is the longest of them: start it early.
 set_tests_properties(release.reproducible PROPERTIES COST 60)
+
+# The README's table of program sizes is the build's (core tests, no label):
+# scripts/exe-sizes.sh update writes it.
+add_test(NAME readme.exe_sizes
+  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/exe-sizes.sh --build ${CMAKE_BINARY_DIR} check)
+add_test(NAME readme.exe_sizes_script
+  COMMAND bash ${A20_RELEASE_TEST_DIR}/exe_sizes_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(readme.exe_sizes readme.exe_sizes_script PROPERTIES TIMEOUT 60)

@@ -6,7 +6,7 @@ namespace {
 
 // The PSP holds the tail at 81h..FFh: 127 bytes at most, whatever the length
 // byte claims.
-constexpr uint8_t kTailCapacity = 127;
+const uint8_t kTailCapacity = 127;
 
 bool IsSeparator(uint8_t byte) { return byte <= 0x20; }
 
@@ -42,7 +42,7 @@ uint8_t ArgCount() {
 
 Text Arg(uint8_t n) {
   Text word = {"", 0};
-  if (n == 0 || !FindWord(n, &word)) word = Text{"", 0};
+  if (n != 0) FindWord(n, &word);  // leaves word empty when there are fewer
   return word;
 }
 

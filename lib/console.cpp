@@ -15,10 +15,10 @@ uint16_t TextLength(const char* text) {
 // The report goes to the other console stream, so that it stays visible when
 // the failing one is a redirected file. Its own failure is not reported.
 //
-// The number reported is the exit code: the DOS error code, or 255 for a
-// code of 0 or above 255, which an exit code cannot carry. A code among the
-// program's result codes exits with 255 too, but is reported as it is.
-[[noreturn]] void FailOutput(uint8_t handle, uint16_t code) {
+// The number reported is the DOS error code, or 255 for a code of 0 or above
+// 255, which an exit code cannot carry. It is the exit code too, except
+// where it is one of the program's result codes: that ends with 255.
+void FailOutput(uint8_t handle, uint16_t code) {
   uint8_t reported = (code == 0 || code > 0xFF) ? 0xFF : uint8_t(code);
   uint8_t exit_code = reported;
   if (reported >= ResultCodeFirst && reported <= ResultCodeLast) exit_code = 0xFF;
@@ -28,7 +28,7 @@ uint16_t TextLength(const char* text) {
   const char* head = "Write error ";
   while (*head) line[n++] = *head++;
   char digits[3];
-  uint8_t count = FormatDecimal(uint32_t(reported), digits + sizeof digits);
+  uint8_t count = FormatDecimal(reported, digits + sizeof digits);
   for (uint8_t i = 0; i < count; ++i) line[n++] = digits[sizeof digits - count + i];
   const char* tail = handle == kStdErr ? " on standard error\r\n"
                                        : " on standard output\r\n";
@@ -54,16 +54,9 @@ void WriteTextTo(uint8_t handle, const char* text) {
 
 void WriteLineEndTo(uint8_t handle) { WriteChars(handle, "\r\n", 2); }
 
-void WriteDecimalTo(uint8_t handle, uint32_t value) {
-  char digits[10];
-  uint8_t count = FormatDecimal(value, digits + sizeof digits);
-  WriteChars(handle, digits + sizeof digits - count, count);
-}
-
 void WriteText(const char* text) { WriteTextTo(kStdOut, text); }
 void WriteLineEnd() { WriteLineEndTo(kStdOut); }
 void WriteLine(const char* text) {
   WriteText(text);
   WriteLineEnd();
 }
-void WriteDecimal(uint32_t value) { WriteDecimalTo(kStdOut, value); }

@@ -11,7 +11,7 @@
 // Exit code and reported number of a write that DOS completed short; it is
 // the DOS error code for a full disk. A failed call reports the DOS error
 // code it returned.
-constexpr uint8_t kErrorShortWrite = 0x27;
+const uint8_t kErrorShortWrite = 0x27;
 
 // The decimal digits of value, without leading zeros, written backwards into
 // the buffer that ends at end; returns how many (at most 20). Every decimal
@@ -37,10 +37,18 @@ extern uint8_t ResultCodeLast;
 void WriteChars(uint8_t handle, const char* text, uint16_t length);
 void WriteTextTo(uint8_t handle, const char* text);  // NUL-terminated
 void WriteLineEndTo(uint8_t handle);
-void WriteDecimalTo(uint8_t handle, uint32_t value);
 
 // Standard output, the stream every program writes its lines to.
 void WriteText(const char* text);
 void WriteLineEnd();
 void WriteLine(const char* text);  // the text, then CR LF
-void WriteDecimal(uint32_t value);
+
+// Decimal numbers, inline: a 16-bit compiler divides a 32-bit number by a
+// call to its run-time library, which only a program that writes one
+// needs (TALMORE and KESTRIN write none).
+inline void WriteDecimalTo(uint8_t handle, uint32_t value) {
+  char digits[10];
+  uint8_t count = FormatDecimal(value, digits + sizeof digits);
+  WriteChars(handle, digits + sizeof digits - count, count);
+}
+inline void WriteDecimal(uint32_t value) { WriteDecimalTo(kStdOut, value); }

@@ -50,8 +50,8 @@ struct XmsAnswer {
 XmsAnswer XmsDirectCall(uint8_t function);
 
 // DOS handles of the two console streams.
-constexpr uint8_t kStdOut = 1;
-constexpr uint8_t kStdErr = 2;
+const uint8_t kStdOut = 1;
+const uint8_t kStdErr = 2;
 
 // INT 21h function 40h: writes length bytes to a handle. Returns 0 and the
 // count written, or the DOS error code of a failed call.
@@ -62,5 +62,5 @@ uint16_t DosWrite(uint8_t handle, const char* data, uint16_t length,
 // byte, then the text, normally ended by 0Dh. Always 128 bytes.
 const uint8_t* CommandTail();
 
-// Ends the program with an exit code (INT 21h function 4Ch).
-[[noreturn]] void ExitProgram(uint8_t code);
+// Ends the program with an exit code (INT 21h function 4Ch); never returns.
+void ExitProgram(uint8_t code);

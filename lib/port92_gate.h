@@ -6,12 +6,12 @@
 
 #include "machine.h"
 
-constexpr uint16_t kPort92 = 0x92;
-constexpr uint8_t kPort92A20 = 0x02;
+const uint16_t kPort92 = 0x92;
+const uint8_t kPort92A20 = 0x02;
 // A 1 written to bit 0 resets the processor. Some chipsets and emulators
 // read it back as 1 (an absent port reads FFh), so a byte read from the port
 // is never written back with it set.
-constexpr uint8_t kPort92Reset = 0x01;
+const uint8_t kPort92Reset = 0x01;
 
 // Reads the port, sets or clears bit 1, clears bit 0 and writes the byte
 // back; every other bit is written as it was read. Static inline: each

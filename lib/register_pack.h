@@ -34,7 +34,7 @@ struct FarAddress {
 };
 
 // FLAGS bits the gates and the simulated machine care about.
-constexpr uint32_t kFlagCarry = 0x0001;
-constexpr uint32_t kFlagZero = 0x0040;
-constexpr uint32_t kFlagInterrupt = 0x0200;
-constexpr uint32_t kFlagDirection = 0x0400;
+const uint32_t kFlagCarry = 0x0001;
+const uint32_t kFlagZero = 0x0040;
+const uint32_t kFlagInterrupt = 0x0200;
+const uint32_t kFlagDirection = 0x0400;

@@ -27,6 +27,9 @@ void ReportXmsError(const char* message, uint8_t code) {
   WriteText(HexByte(code).chars);
   WriteLine("h");
   ExitProgram(0);
+  // ExitProgram does not come back, but its declaration cannot say so in
+  // the dialect that TALMORE's and KESTRIN's compiler takes (lib/machine.h).
+  __builtin_unreachable();
 }
 
 // The error code is judged first and on its own byte: a driver may leave

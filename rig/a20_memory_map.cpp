@@ -82,7 +82,7 @@ void Rig::OnMemoryAccess(bool write, uint32_t address, int size) {
   if (Accessible(address, end, write)) {
     // The wrap test begins at 0000:0000: a slow gate settles by such reads,
     // and the rig remaps before the test's high copy, as in the host build.
-    if (!write && address == 0) sim::NoteWrapTestRead(pc_);
+    if (!write && address == 0) sim::NoteWrapTestRead(pc_.board);
     // What the simulated PC charges for these reads in the host build: the
     // tick count once per load, the wrap test's bytes one by one. Time
     // passes before the load, so a tick that falls due is what it reads.

@@ -78,10 +78,13 @@ bool Rig::HookInvalid(uc_engine*, uc_mem_type type, uint64_t address, int size, 
                       void* self) {
   Rig& rig = *static_cast<Rig*>(self);
   // A far call into the HMA window fails here already, as the processor
-  // fetches its first instruction: no code runs from that window.
+  // fetches its first instruction: no code runs from that window. So does
+  // one to the last bytes below 1 MB, whose block the processor decodes
+  // ahead into the window: the target, CS:IP by now, is what failed.
   if (rig.far_transfer_) {
     rig.far_transfer_ = false;
-    if (!rig.CheckFarTarget(uint32_t(address))) return false;
+    uint32_t target = Linear(rig.Reg16(UC_X86_REG_CS), rig.Reg16(UC_X86_REG_IP));
+    if (!rig.CheckFarTarget(target) || !rig.CheckFarTarget(uint32_t(address))) return false;
   }
   if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
     rig.Fail(Format("execution at linear %06Xh, beyond the memory that holds code, after %s",
@@ -148,7 +151,7 @@ void Rig::OnInstruction(uint32_t address) {
   if (stop_) return;
   if (check_interrupt_flag_) {
     check_interrupt_flag_ = false;
-    SyncInterruptFlag();
+    SyncInterruptFlag(interrupt_flag_timed_);
   }
   last_address_ = address;
   if (far_transfer_) {
@@ -158,6 +161,10 @@ void Rig::OnInstruction(uint32_t address) {
   if (!CountInstruction(address)) return;
 
   uint32_t physical = Physical(address);
+  if (physical < pc_.memory.size() &&
+      BeyondThe8086(&pc_.memory[physical], pc_.memory.size() - physical)) {
+    ++result_.counts.beyond_8086;
+  }
   uint8_t opcode = 0;
   uint8_t prefixes = 0;
   bool operand32 = false;
@@ -172,6 +179,7 @@ void Rig::OnInstruction(uint32_t address) {
                   (opcode == kOpGroup5 && (group5 == kGroup5CallFar || group5 == kGroup5JmpFar));
   if (opcode == kOpCli || opcode == kOpSti || opcode == kOpPopf || opcode == kOpIret) {
     check_interrupt_flag_ = true;
+    interrupt_flag_timed_ = opcode != kOpIret;
   } else if (opcode == kOpHlt || opcode == kOpRetf || opcode == kOpRetfImm) {
     // Carried out by the run loop instead of the processor: stop before it.
     pending_ = opcode == kOpHlt ? Pending::Halt : Pending::FarReturn;

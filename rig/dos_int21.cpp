@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint8_t kDosWriteHandle = 0x40;
 constexpr uint8_t kDosExit = 0x4C;
-constexpr uint16_t kDosInvalidHandle = 6;
 
 }  // namespace
 
@@ -50,10 +49,8 @@ void Rig::ServeDos(RegisterPack& registers) {
     data[i] = char(pc_.memory[sim::PhysicalAddress(pc_, registers.DS, offset)]);
   }
   uint16_t written = 0;
-  uint16_t error = registers.BX > 0xFF
-                       ? kDosInvalidHandle
-                       : sim::ConsoleWriteBytes(pc_, uint8_t(registers.BX), data.data(),
-                                                registers.CX, &written);
+  uint16_t error =
+      sim::ConsoleWriteBytes(pc_, registers.BX, data.data(), registers.CX, &written);
   // DOS keeps every register but AX, and the carry flag tells what AX is.
   if (error != 0) {
     registers.AX = error;

@@ -33,20 +33,24 @@ void Rig::EnterInterrupt(uint8_t number) {
   uint16_t segment = uint16_t(pc_.memory[vector + 2] | (pc_.memory[vector + 3] << 8));
   SetReg16(UC_X86_REG_CS, segment);
   SetReg16(UC_X86_REG_IP, offset);
-  SyncInterruptFlag();
+  SyncInterruptFlag(false);
 }
 
 // The trap of a vector's stand-in, right after the INT: the stack holds
 // IP, CS and FLAGS of the caller. The handler sees the caller's flags and
-// returns its flags through that image, which the stub's IRET loads.
+// returns its flags through that image, which the stub's IRET loads. It
+// runs with the caller's interrupt flag, as the host build's handlers do:
+// the stand-in is the handler's whole work, and the INT's clearing of the
+// flag and the IRET's restoring it take no time of their own.
 void Rig::ServeInterrupt(uint8_t number) {
-  SyncInterruptFlag();
+  SyncInterruptFlag(false);
   uint16_t ss = Reg16(UC_X86_REG_SS);
   uint16_t sp = Reg16(UC_X86_REG_SP);
   uint32_t image = Linear(ss, uint16_t(sp + 4));
   RegisterPack pack = ReadPack();
   uint32_t own_flags = pack.EFLAGS;
   pack.EFLAGS = (own_flags & 0xFFFF0000) | ReadWord(image);
+  sim::LoadInterruptFlagUntimed(pc_, (pack.EFLAGS & kFlagInterrupt) != 0);
 
   auto handler = interrupt_handlers_.find(number);
   if (handler != interrupt_handlers_.end()) {
@@ -62,7 +66,7 @@ void Rig::ServeInterrupt(uint8_t number) {
   uint32_t returned = Normalized(pack.EFLAGS);
   WriteWord(image, uint16_t(returned));
   SetReg32(UC_X86_REG_EFLAGS, (returned & 0xFFFF0000) | (own_flags & 0xFFFF));
-  SyncInterruptFlag();
+  SyncInterruptFlag(false);
 }
 
 // The trap at a far-call target, entered by the caller's far call: the

@@ -69,7 +69,16 @@ struct InstructionCounts {
   uint64_t driver = 0;
   uint64_t bios = 0;
   uint64_t Total() const { return program + driver + bios; }
+  // Of all of them, those an 8086 does not have (BeyondThe8086).
+  uint64_t beyond_8086 = 0;
 };
+
+// True when the instruction that code begins with needs more than an 8086:
+// a 386 prefix (operand or address size, FS, GS), a two-byte (0Fh) opcode,
+// or one of the 80186's additions (PUSHA/POPA, ENTER/LEAVE, BOUND,
+// INS/OUTS, PUSH and IMUL immediate, shifts by an immediate count). length
+// is how many bytes there are to look at.
+bool BeyondThe8086(const uint8_t* code, size_t length);
 
 struct RigOptions {
   // A run that has not ended after this many instructions is stopped.
@@ -203,7 +212,9 @@ class Rig {
   void CarryOutFarReturn();
   void ReturnFar(bool operand32, uint16_t release);
   void Fail(const std::string& what);
-  void SyncInterruptFlag();
+  // CLI, STI and POPF cost the flag's time, as the host build's calls do;
+  // INT and IRET (untimed) load it inside their own instruction time.
+  void SyncInterruptFlag(bool timed = true);
   void MapMemory();
   uint32_t Physical(uint32_t linear) const;  // through the A20 gate
   static uint64_t ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
@@ -250,6 +261,7 @@ class Rig {
   bool pending_operand32_ = false;
   uint16_t pending_release_ = 0;
   bool check_interrupt_flag_ = false;
+  bool interrupt_flag_timed_ = true;  // the instruction was not an IRET
   uint32_t last_address_ = 0;
   // The instruction before was a far CALL or JMP: the next one is its target.
   bool far_transfer_ = false;

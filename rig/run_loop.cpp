@@ -35,8 +35,6 @@ Rig::Rig(sim::Pc& pc, RigOptions options) : pc_(pc), options_(options) {
 }
 
 Rig::~Rig() {
-  // The PC outlives the rig: its board must not call into a rig that is gone.
-  pc_.board.a20_changed = nullptr;
   if (uc_ != nullptr) uc_close(uc_);
 }
 
@@ -144,9 +142,14 @@ void Rig::Fail(const std::string& what) {
 
 // The simulated PC serves the timer interrupt only while its interrupt
 // flag is on: keep it equal to the processor's IF.
-void Rig::SyncInterruptFlag() {
+void Rig::SyncInterruptFlag(bool timed) {
   bool on = (Reg32(UC_X86_REG_EFLAGS) & kFlagInterrupt) != 0;
-  if (on != pc_.interrupts_enabled) sim::SetInterruptFlag(pc_, on);
+  if (on == pc_.interrupts_enabled) return;
+  if (timed) {
+    sim::SetInterruptFlag(pc_, on);
+  } else {
+    sim::LoadInterruptFlagUntimed(pc_, on);
+  }
 }
 
 }  // namespace rig

@@ -47,9 +47,11 @@ std::string DosDir() {
 
 void ReportCounts(const rig::InstructionCounts& counts) {
   std::fprintf(stderr,
-               "instructions: %llu (program %llu, driver stub %llu, BIOS/DOS stand-ins %llu)\n",
+               "instructions: %llu (program %llu, driver stub %llu, BIOS/DOS stand-ins %llu), "
+               "beyond the 8086: %llu\n",
                (unsigned long long)counts.Total(), (unsigned long long)counts.program,
-               (unsigned long long)counts.driver, (unsigned long long)counts.bios);
+               (unsigned long long)counts.driver, (unsigned long long)counts.bios,
+               (unsigned long long)counts.beyond_8086);
 }
 
 void ReportState(const sim::Pc& pc, const rig::RigResult& result) {

@@ -11,9 +11,9 @@ packages=(
   nasm
   # the release files: archives, the floppy image and its check, git's file list
   zip unzip mtools dosfstools git
-  # QEMU and Bochs peers (tests/peer/boot): SeaBIOS comes with QEMU; Bochs
-  # runs headless on SDL's dummy driver
-  qemu-system-x86 bochs bochs-sdl bochsbios vgabios
+  # QEMU, Bochs and v86 peers (tests/peer/boot): SeaBIOS (QEMU's, and the
+  # BIOS v86 boots); Bochs runs headless on SDL's dummy driver
+  qemu-system-x86 seabios bochs bochs-sdl bochsbios vgabios
 )
 # Node and npm for the DOSBox-X peer rows (npm ci of tests/peer/dosboxx); a
 # Node that brings its own npm needs no Debian npm (the two conflict).

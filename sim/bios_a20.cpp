@@ -55,7 +55,9 @@ void A20Service(Pc& pc, RegisterPack& pack) {
       Switch(pc, function == kEnable);
       return Done(pack);
     case kStatus:
-      pack.AL = A20Line(pc) ? 0x01 : 0x00;
+      pack.AL = bios.status == BiosA20Status::Port92
+                    ? (ReadPort(pc, kPort92, BusMaster::Bios) >> 1) & 0x01
+                    : (A20Line(pc) ? 0x01 : 0x00);
       return Done(pack);
     default:
       pack.BX = bios.support;

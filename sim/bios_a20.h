@@ -28,9 +28,14 @@ enum class BiosA20Mode {
 // touch nothing, as a BIOS that claims support it does not have.
 enum class BiosA20Gate { Port92, Kbc, None };
 
+// What 2402h answers: the A20 line, or port 92h's bit 1 as read through the
+// port, as SeaBIOS does (on a board whose gates disagree the two differ).
+enum class BiosA20Status { Line, Port92 };
+
 struct BiosA20 {
   BiosA20Mode mode = BiosA20Mode::Present;
   BiosA20Gate gate = BiosA20Gate::Port92;
+  BiosA20Status status = BiosA20Status::Line;
   uint16_t support = 0x0003;  // BX of 2403h
   uint64_t cost_ns = 2000;    // each INT 15h
   uint64_t calls[4] = {};     // 2400h..2403h, counted

@@ -7,21 +7,25 @@
 // and the board can be wired as they are (--a20-gates): QEMU's line follows
 // whichever of the two was written last while each device reads back its
 // own bit (last-write); Bochs keeps one latch behind both, which either
-// device's write sets and both read back (one-latch). Either device can also
+// device's write sets and both read back (one-latch); v86 has no gate at
+// all: the line is fixed on and the two bits are plain latches that read
+// back what was written and gate nothing (none). Either device can also
 // pull the processor's reset line.
-// A device never looks at another device: it drives its own outputs into
-// the board, and the board tells whoever listens (the rig's memory map)
-// when the A20 line changes.
+// A device never looks at another device: its handlers take its own record
+// and the board, drive its outputs into the board and read back what the
+// board wires to them. Nobody is told when the line changes: the memory
+// (PhysicalAddress here, the rig's memory map) looks at the line the board
+// drives at every access.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace sim {
 
-struct Pc;
+struct Kbc;
+struct Port92;
 
 // The inputs of the A20 gate.
 enum class A20Input : uint8_t { Kbc, Port92 };
@@ -31,6 +35,7 @@ enum class A20Gates : uint8_t {
   Or,         // either input enables the line (real PCs)
   LastWrite,  // every write of either device sets the line from its bit (QEMU)
   OneLatch,   // the same, and both devices read the line back as their bit (Bochs)
+  None,       // no gate: the line is always on, the bits gate nothing (v86)
 };
 
 struct Board {
@@ -51,35 +56,31 @@ struct Board {
   // output port bit 0", "port 92h bit 0"). The processor side stops the run
   // at the first; the board only records.
   std::vector<std::string> resets;
-
-  // Called with the new level whenever the line the memory follows
-  // changes (with settle_tests 0: whenever the A20 line changes).
-  std::function<void(bool a20)> a20_changed;
 };
 
 // A device drives one input of the A20 gate: at every write of its
 // register, whether or not the bit changes (on a last-write or one-latch
 // board such a write takes the line back from the other device).
-void DriveA20(Pc& pc, A20Input input, bool level);
+void DriveA20(Board& board, A20Input input, bool level);
 
 // What a device reads back as its A20 bit, given the bit its own register
 // holds: that bit, or on a one-latch board the line itself.
-bool ReadBackA20(const Pc& pc, bool own_bit);
+bool ReadBackA20(const Board& board, bool own_bit);
 
 // A device pulls the processor's reset line.
-void PullReset(Pc& pc, const char* source);
+void PullReset(Board& board, const char* source);
 
 // True once a device has pulled the reset line: the processor has stopped.
-bool ResetPulled(const Pc& pc);
+bool ResetPulled(const Board& board);
 
 // A read of 0000:0000, the first byte of a wrap test: one step of a gate
 // that settles slowly.
-void NoteWrapTestRead(Pc& pc);
+void NoteWrapTestRead(Board& board);
 
 // Power-on: the board takes each device's outputs as the machine
 // description left them, without telling anyone (nothing is running yet).
-// The line starts as the OR of the two on every board, as if the BIOS had
-// written the enabling device last.
-void ConnectBoard(Pc& pc);
+// The line starts as the OR of the two on every gated board, as if the BIOS
+// had written the enabling device last; a board without a gate starts on.
+void ConnectBoard(Board& board, const Kbc& kbc, const Port92& port92);
 
 }  // namespace sim

@@ -152,16 +152,18 @@ const std::vector<MachineOption> kMachineOptions = {
       "a read of 0000:0000) have still seen the old state (default 0: at once); the 8042, "
       "port 92h, the XMS driver and the BIOS see the gate at once"},
      [](Pc& pc, Value v) { return ParseDecimal(v, &pc.board.settle_tests); }},
-    {{"--a20-gates", "or|last-write|one-latch",
+    {{"--a20-gates", "or|last-write|one-latch|none",
       "how the A20 line follows the 8042 output port bit 1 and port 92h bit 1 (default or: "
       "either enables it, as on real PCs); last-write, as QEMU: every write of either sets the "
       "line from its bit, changed or not, and each reads back its own bit; one-latch, as Bochs: "
       "one latch that a write of either sets and both read back (D0h and port 92h); at start "
-      "the line is the OR of the two"},
+      "the line is the OR of the two; none, as v86: no gate, the line is always on and the "
+      "two bits are plain latches that read back what was written and gate nothing"},
      [](Pc& pc, Value v) {
        if (v == "or") pc.board.gates = A20Gates::Or;
        else if (v == "last-write") pc.board.gates = A20Gates::LastWrite;
        else if (v == "one-latch") pc.board.gates = A20Gates::OneLatch;
+       else if (v == "none") pc.board.gates = A20Gates::None;
        else return false;
        return true;
      }},
@@ -204,6 +206,15 @@ const std::vector<MachineOption> kMachineOptions = {
        if (v == "port92") pc.bios_a20.gate = BiosA20Gate::Port92;
        else if (v == "kbc") pc.bios_a20.gate = BiosA20Gate::Kbc;
        else if (v == "none") pc.bios_a20.gate = BiosA20Gate::None;
+       else return false;
+       return true;
+     }},
+    {{"--bios-a20-status", "line|port92",
+      "what 2402h answers: the A20 line (default), or port 92h bit 1 as read from the port, "
+      "as SeaBIOS does"},
+     [](Pc& pc, Value v) {
+       if (v == "line") pc.bios_a20.status = BiosA20Status::Line;
+       else if (v == "port92") pc.bios_a20.status = BiosA20Status::Port92;
        else return false;
        return true;
      }},
@@ -349,7 +360,7 @@ bool BuildMachine(Pc& pc, const std::vector<std::string>& options,
   for (const std::string& option : options) {
     if (!ApplyMachineOption(pc, option, error)) return false;
   }
-  ConnectBoard(pc);
+  ConnectBoard(pc.board, pc.kbc, pc.port92);
   StartDos(pc);
   return true;
 }

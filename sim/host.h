@@ -35,9 +35,9 @@ struct ProgramExit {
   uint8_t code;
 };
 
-// The program state: the data and zeroed data of every unit linked into
-// the program logic library, gathered by the link (cmake/program_state.ld)
-// into one region. Its bytes as loaded are kept before any run.
+// The program state: the data and zeroed data of every unit of the program
+// logic (lib/ and the programs' folders; not the host glue), gathered by the
+// link (cmake/program_state.ld) into one region. Its bytes as loaded are kept before any run.
 size_t ProgramStateBytes();
 bool ProgramStateAsLoaded();  // true when the region holds its load image
 

@@ -40,7 +40,7 @@ void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
   for (uint16_t i = 0; i < count; ++i) {
     // The offset wraps inside the segment, as a 16-bit index register does.
     uint16_t at = uint16_t(offset + i);
-    if (segment == 0 && at == 0) sim::NoteWrapTestRead(pc);
+    if (segment == 0 && at == 0) sim::NoteWrapTestRead(pc.board);
     buffer[i] = sim::ReadByte(pc, segment, at);
   }
   sim::AdvanceTime(pc, pc.costs.memory_byte_ns * count);

@@ -43,8 +43,8 @@ std::vector<char>& LoadImage() {
 }
 
 // The load image is taken before any constructor of this process's own
-// code runs (the program logic has no constructors: its globals are plain
-// data), so it is the image as the file holds it.
+// code runs (the program logic has none: the link fails if it had one), so
+// it is the image as the file holds it.
 __attribute__((constructor(101))) void KeepLoadImage() {
   size_t bytes = ProgramStateBytes();
   std::vector<char>& image = LoadImage();

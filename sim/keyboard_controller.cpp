@@ -1,7 +1,6 @@
 #include "keyboard_controller.h"
 
 #include "board.h"
-#include "pc.h"
 
 namespace sim {
 
@@ -37,20 +36,19 @@ void Answer(Kbc& kbc, uint8_t byte) {
 
 // The output port's pins are wires on the board: bit 1 into the A20 gate,
 // bit 0 the reset line, which a 0 pulls (the processor is held in reset).
-void WriteOutputPort(Pc& pc, uint8_t value) {
-  pc.kbc.output_port = value;
-  DriveA20(pc, A20Input::Kbc, KbcDrivesA20(pc.kbc));
-  if ((value & kKbcOutReset) == 0) PullReset(pc, "8042 output port bit 0");
+void WriteOutputPort(Kbc& kbc, Board& board, uint8_t value) {
+  kbc.output_port = value;
+  DriveA20(board, A20Input::Kbc, KbcDrivesA20(kbc));
+  if ((value & kKbcOutReset) == 0) PullReset(board, "8042 output port bit 0");
 }
 
 // D0h's answer: the output port, its A20 bit as the board reads it back.
-uint8_t ReadOutputPort(const Pc& pc) {
-  uint8_t others = pc.kbc.output_port & uint8_t(~kKbcOutA20);
-  return ReadBackA20(pc, KbcDrivesA20(pc.kbc)) ? others | kKbcOutA20 : others;
+uint8_t ReadOutputPort(const Kbc& kbc, const Board& board) {
+  uint8_t others = kbc.output_port & uint8_t(~kKbcOutA20);
+  return ReadBackA20(board, KbcDrivesA20(kbc)) ? others | kKbcOutA20 : others;
 }
 
-void Execute(Pc& pc, bool is_command, uint8_t byte) {
-  Kbc& kbc = pc.kbc;
+void Execute(Kbc& kbc, Board& board, bool is_command, uint8_t byte) {
   if (is_command) {
     // A new command drops one that still waited for its parameter.
     kbc.awaiting_parameter = 0;
@@ -60,7 +58,7 @@ void Execute(Pc& pc, bool is_command, uint8_t byte) {
       case kCmdWriteOutputPort:
         if (!kbc.ignores_d1) kbc.awaiting_parameter = byte;
         break;
-      case kCmdReadOutputPort: Answer(kbc, ReadOutputPort(pc)); break;
+      case kCmdReadOutputPort: Answer(kbc, ReadOutputPort(kbc, board)); break;
       default: break;  // commands nothing here needs are ignored
     }
     return;
@@ -70,19 +68,18 @@ void Execute(Pc& pc, bool is_command, uint8_t byte) {
   if (command == kCmdWriteCommandByte) {
     kbc.command_byte = byte;
   } else if (command == kCmdWriteOutputPort) {
-    WriteOutputPort(pc, byte);
+    WriteOutputPort(kbc, board, byte);
   }
   // Any other byte goes to the keyboard, which this model does not answer.
 }
 
 // Does what the controller's time allows: takes the byte in the input
 // buffer, then moves the first waiting answer into an empty output buffer.
-void Settle(Pc& pc) {
-  Kbc& kbc = pc.kbc;
+void Settle(Kbc& kbc, Board& board) {
   if (kbc.input_full && kbc.mode != KbcMode::StuckInput &&
       kbc.input_reads >= Delay(kbc)) {
     kbc.input_full = false;
-    Execute(pc, kbc.input_is_command, kbc.input);
+    Execute(kbc, board, kbc.input_is_command, kbc.input);
   }
   if (!kbc.output_full && !kbc.answers.empty() && kbc.answer_reads >= Delay(kbc)) {
     kbc.data = kbc.answers.front();
@@ -101,8 +98,7 @@ uint8_t Status(const Kbc& kbc) {
   return status;
 }
 
-uint8_t ReadStatus(Pc& pc) {
-  Kbc& kbc = pc.kbc;
+uint8_t ReadStatus(Kbc& kbc, Board& board) {
   // One status read is one step of the controller's clock: first for the
   // byte it has to take, then for the answer it has to place.
   if (kbc.input_full) {
@@ -112,16 +108,15 @@ uint8_t ReadStatus(Pc& pc) {
   }
   // A slow controller may take a reset byte during this read: the read
   // itself still happens, and the processor stops after it.
-  Settle(pc);
+  Settle(kbc, board);
   return Status(kbc);
 }
 
 // The register keeps its byte: a read with nothing new gives the last one.
-uint8_t ReadData(Pc& pc) {
-  Kbc& kbc = pc.kbc;
+uint8_t ReadData(Kbc& kbc, Board& board) {
   uint8_t value = kbc.data;
   if (kbc.mode != KbcMode::StuckOutput) kbc.output_full = false;
-  Settle(pc);
+  Settle(kbc, board);
   return value;
 }
 
@@ -129,20 +124,19 @@ uint8_t ReadData(Pc& pc) {
 
 bool KbcDrivesA20(const Kbc& kbc) { return (kbc.output_port & kKbcOutA20) != 0; }
 
-uint8_t KbcRead(Pc& pc, uint16_t port) {
-  return port == kDataPort ? ReadData(pc) : ReadStatus(pc);
+uint8_t KbcRead(Kbc& kbc, Board& board, uint16_t port) {
+  return port == kDataPort ? ReadData(kbc, board) : ReadStatus(kbc, board);
 }
 
 // A byte written while the last one is still in the input buffer replaces
 // it: the controller never sees the earlier one.
-void KbcWrite(Pc& pc, uint16_t port, uint8_t value) {
-  Kbc& kbc = pc.kbc;
+void KbcWrite(Kbc& kbc, Board& board, uint16_t port, uint8_t value) {
   kbc.input = value;
   kbc.input_is_command = port == kStatusPort;
   kbc.input_full = true;
   kbc.input_reads = 0;
   kbc.last_write_command = port == kStatusPort;
-  Settle(pc);
+  Settle(kbc, board);
 }
 
 }  // namespace sim

@@ -13,7 +13,7 @@
 
 namespace sim {
 
-struct Pc;
+struct Board;
 
 constexpr uint16_t kKbcDataPort = 0x60;
 constexpr uint16_t kKbcStatusPort = 0x64;  // status on reads, commands on writes
@@ -75,10 +75,10 @@ struct Kbc {
   bool ignores_d1 = false;
 };
 
-uint8_t KbcRead(Pc& pc, uint16_t port);
+uint8_t KbcRead(Kbc& kbc, Board& board, uint16_t port);
 
 // What the output port drives into the A20 gate.
 bool KbcDrivesA20(const Kbc& kbc);
-void KbcWrite(Pc& pc, uint16_t port, uint8_t value);
+void KbcWrite(Kbc& kbc, Board& board, uint16_t port, uint8_t value);
 
 }  // namespace sim

@@ -51,7 +51,7 @@ void ResetPc(Pc& pc) {
     pc.memory[i] = uint8_t(0xA5 ^ (i * 7));
   }
   SetCommandTail(pc, "");
-  ConnectBoard(pc);
+  ConnectBoard(pc.board, pc.kbc, pc.port92);
 }
 
 std::string PortAccessText(const PortAccess& access) {
@@ -82,9 +82,9 @@ uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by) {
   if (by == BusMaster::Program) AdvanceTime(pc, pc.costs.port_ns);
   uint8_t value = 0xFF;  // nothing decodes the port: the bus floats high
   if (port == kKbcDataPort || port == kKbcStatusPort) {
-    value = KbcRead(pc, port);
+    value = KbcRead(pc.kbc, pc.board, port);
   } else if (port == kPort92) {
-    value = Port92Read(pc);
+    value = Port92Read(pc.port92, pc.board);
   }
   Record(pc, by, {false, port, value});
   return value;
@@ -94,14 +94,14 @@ void WritePort(Pc& pc, uint16_t port, uint8_t value, BusMaster by) {
   if (by == BusMaster::Program) AdvanceTime(pc, pc.costs.port_ns);
   Record(pc, by, {true, port, value});
   if (port == kKbcDataPort || port == kKbcStatusPort) {
-    KbcWrite(pc, port, value);
+    KbcWrite(pc.kbc, pc.board, port, value);
   } else if (port == kPort92) {
-    Port92Write(pc, value);
+    Port92Write(pc.port92, pc.board, value);
   }
 }
 
 void StopIfReset(const Pc& pc) {
-  if (ResetPulled(pc)) RaiseFault("processor reset by " + pc.board.resets.front());
+  if (ResetPulled(pc.board)) RaiseFault("processor reset by " + pc.board.resets.front());
 }
 
 void AdvanceTime(Pc& pc, uint64_t ns) {
@@ -113,9 +113,16 @@ void AdvanceTime(Pc& pc, uint64_t ns) {
   }
 }
 
+// The flag takes effect before the instruction's time passes: a tick in
+// the 50 ns after a CLI waits, one after an STI is served.
 void SetInterruptFlag(Pc& pc, bool enabled) {
   pc.interrupts_enabled = enabled;
   AdvanceTime(pc, pc.costs.interrupt_flag_ns);
+  LoadInterruptFlagUntimed(pc, enabled);
+}
+
+void LoadInterruptFlagUntimed(Pc& pc, bool enabled) {
+  pc.interrupts_enabled = enabled;
   if (enabled && pc.clock.irq0_pending) ServeTimerInterrupt(pc);
 }
 
@@ -164,9 +171,8 @@ const uint8_t* CommandTailBytes(const Pc& pc) {
   return &pc.memory[uint32_t(pc.psp_segment) * 16 + 0x80];
 }
 
-uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
+uint16_t ConsoleWriteBytes(Pc& pc, uint16_t handle, const char* data,
                            uint16_t length, uint16_t* written) {
-  constexpr uint16_t kInvalidHandle = 6;
   // The programs write a few KiB at most: more is a run that lost its way
   // and repeats itself, stopped before it fills the disk.
   constexpr size_t kFloodBytes = 0x10000;
@@ -177,7 +183,7 @@ uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
   ConsoleStream* stream = handle == 1   ? &pc.console.out
                           : handle == 2 ? &pc.console.err
                                         : nullptr;
-  if (stream == nullptr) return kInvalidHandle;
+  if (stream == nullptr) return kDosErrorInvalidHandle;
   if (stream->fail_code != 0) return stream->fail_code;
   uint16_t accepted = length;
   if (stream->capacity >= 0) {
@@ -187,7 +193,7 @@ uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
   }
   stream->bytes.append(data, accepted);
   if (accepted > 0) {
-    pc.console.writes.push_back({handle, std::string(data, accepted), A20Line(pc), pc.trace.size()});
+    pc.console.writes.push_back({uint8_t(handle), std::string(data, accepted), A20Line(pc), pc.trace.size()});
   }
   *written = accepted;
   return 0;

@@ -151,6 +151,11 @@ void StopIfReset(const Pc& pc);
 
 void AdvanceTime(Pc& pc, uint64_t ns);
 void SetInterruptFlag(Pc& pc, bool enabled);
+// The flag as INT and IRET load it, inside an instruction whose own time
+// covers it: no time of its own (the host build's calls through the
+// vector table cost the handler's time alone). A timer interrupt that
+// waited is served as the flag comes on.
+void LoadInterruptFlagUntimed(Pc& pc, bool enabled);
 void Halt(Pc& pc);
 uint32_t TickCount(const Pc& pc);
 void SetTickCount(Pc& pc, uint32_t ticks);
@@ -162,8 +167,12 @@ void SetRawCommandTail(Pc& pc, uint8_t length_byte, const std::string& bytes);
 void SetCommandLine(Pc& pc, const std::vector<std::string>& words);
 const uint8_t* CommandTailBytes(const Pc& pc);
 
-// DOS INT 21h function 40h on the console streams.
-uint16_t ConsoleWriteBytes(Pc& pc, uint8_t handle, const char* data,
+// DOS's error code for a handle that is not open: the console has 1 and 2.
+constexpr uint16_t kDosErrorInvalidHandle = 6;
+
+// DOS INT 21h function 40h on the console streams (BX the handle): 0, or
+// the DOS error code.
+uint16_t ConsoleWriteBytes(Pc& pc, uint16_t handle, const char* data,
                            uint16_t length, uint16_t* written);
 
 }  // namespace sim

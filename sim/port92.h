@@ -7,7 +7,7 @@
 
 namespace sim {
 
-struct Pc;
+struct Board;
 
 constexpr uint16_t kPort92 = 0x92;
 constexpr uint8_t kPort92Reset = 0x01;  // written as 1: the processor resets
@@ -22,8 +22,8 @@ struct Port92 {
   uint8_t value = 0x00;
 };
 
-uint8_t Port92Read(const Pc& pc);
-void Port92Write(Pc& pc, uint8_t value);
+uint8_t Port92Read(const Port92& port, const Board& board);
+void Port92Write(Port92& port, Board& board, uint8_t value);
 
 // What the port drives into the A20 gate: an absent port drives nothing.
 bool Port92DrivesA20(const Port92& port);

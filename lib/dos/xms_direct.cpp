@@ -7,7 +7,8 @@
 
 // A 16-bit far call, since the driver returns with a 16-bit RETF. The
 // driver keeps DS, SS, SP and BP, and may change every other general
-// register and the flags. The compiled code assumes ES = DS and a clear
+// register, the upper half of EBP and the flags (EBP is clobbered whole:
+// the build has no frame pointer). The compiled code assumes ES = DS and a clear
 // direction flag, so both are set again afterwards. The memory clobber is a
 // barrier: the driver moves the A20 gate, which changes what memory reads
 // return, so no memory access may be moved across the call.
@@ -21,6 +22,6 @@ XmsAnswer XmsDirectCall(uint8_t function) {
       "cld"
       : "+a"(eax), "=b"(ebx)
       : [entry] "m"(XmsEntry)
-      : "ecx", "edx", "esi", "edi", "cc", "memory");
+      : "ecx", "edx", "esi", "edi", "ebp", "cc", "memory");
   return XmsAnswer{uint16_t(eax), uint8_t(ebx)};
 }

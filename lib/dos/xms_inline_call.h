@@ -10,10 +10,10 @@
 
 // AH alone is loaded, then a 16-bit far call through XmsEntry (the driver
 // returns with a 16-bit RETF); AX and BL come straight back in their
-// registers. The driver keeps DS, SS, SP and BP (and the compiled code,
-// whose frame pointer is EBP, takes that to mean all of EBP) and may change
-// every other general register and the flags: they are clobbered here, so
-// the compiler keeps nothing in them across the call, and the memory
+// registers. The driver keeps DS, SS, SP and BP and may change every other
+// general register, the upper half of EBP and the flags: they are clobbered
+// here (EBP whole: the build has no frame pointer), so the compiler keeps
+// nothing in them across the call, and the memory
 // clobber keeps every memory access on its side of it (the driver moves
 // the A20 gate, which changes what memory reads return).
 //
@@ -31,7 +31,7 @@
       "lcallw *%[entry]"
       : "=a"(ax), "=b"(bl)
       : [function] "i"(function), [entry] "m"(XmsEntry)
-      : "ecx", "edx", "esi", "edi", "cc", "memory");
+      : "ecx", "edx", "esi", "edi", "ebp", "cc", "memory");
   return XmsAnswer{ax, bl};
 }
 

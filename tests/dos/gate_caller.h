@@ -17,6 +17,7 @@ extern RegisterPack GateCallerOut;
 extern uint32_t GateCallerEspBefore;
 extern uint32_t GateCallerEspAfter;
 
-// Calls function(argument1, argument2) with the state of GateCallerIn.
-void CallWithCallerState(uint32_t function, uint32_t argument1, uint32_t argument2);
+// Calls function(argument1, argument2) with the state of GateCallerIn; its
+// own arguments, like the gates', are on the stack (stack_arguments.h).
+A20_STACK_ARGUMENTS void CallWithCallerState(uint32_t function, uint32_t argument1, uint32_t argument2);
 }

@@ -93,11 +93,15 @@ TestFarHandler:
         lretw
 
         # Behaves as an XMS driver may: keeps DS, SS, SP and BP, and
-        # returns AX and BL with ECX, EDX, ESI, EDI and ES changed and the
-        # direction flag set.
+        # returns AX and BL with ECX, EDX, ESI, EDI, ES and the upper half
+        # of EBP changed and the direction flag set. A value the compiled
+        # code kept in EBP across the call would come back wrong.
         .globl  TestDirectHandler
 TestDirectHandler:
         movl    %eax, %cs:TestSeen+0
+        rorl    $16, %ebp
+        movw    $0xDEAD, %bp
+        rorl    $16, %ebp
         movl    %cs:TestReply+0, %eax
         movl    %cs:TestReply+4, %ebx
         movl    $0xDEAD0001, %ecx
@@ -406,11 +410,13 @@ void CheckLoopCall() {
   volatile uint32_t keep = 0xC0FFEE11;
   uint32_t a = keep, b = keep ^ 0xFFFF;
   constexpr uint8_t kCalls = 5;
-  uint16_t answers = 0;
+  // 32 bits wide, so that the upper half of EBP counts if the compiler
+  // keeps the sum there across the calls (the handler changes that half).
+  uint32_t answers = 0;
   uint8_t codes = 0;
   for (uint8_t call = 0; call < kCalls; ++call) {
     XmsAnswer answer = XmsCallInLoop(0x05);
-    answers = uint16_t(answers + answer.AX);
+    answers += answer.AX;
     codes = uint8_t(codes | answer.BL);
   }
   uint16_t es_before = ExtraSegment();

@@ -319,6 +319,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  kPutBackOff) +
                      Closing(false, true),
                  0xC7},
+        // No gate at all (v86): the line is on and stays on; the gates read
+        // back their own bits, and the driver's disable answers 94h.
+        ScanCase{"NoGate", "--a20-gates=none", {},
+                 std::string(kReport) + Sources(kOn, kOn, kOff, kOff, kOn, kBothGates) +
+                     Methods(true, kNoEffectOff, kNoEffectOff, kNoEffectOff,
+                             "no effect (off: error 94h)") +
+                     Closing(true, true),
+                 0xC0},
         ScanCase{"DriverSwitchesOffOnly", "--a20=on --xms-script=05:0001:00", {},
                  std::string(kReport) + Sources(kOn, kOn, kOn, kOff, kOn, kBothGates) +
                      Methods(true, std::string(kNoEffectOff) + kHeldByKbc, kWorksFromOn,

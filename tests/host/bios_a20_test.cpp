@@ -79,6 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
         ServiceCase{"StatusOff", "", kBiosA20Status, true, false, 0x00, 0x00, 0, false, 0},
         ServiceCase{"StatusOn", "--a20=on", kBiosA20Status, true, false, 0x00, 0x01, 0, true,
                     0},
+        // Status from port 92h's bit, as SeaBIOS answers: the 8042 holds the
+        // line on while port 92h reads its bit clear, and the other way round
+        // on a board without a gate.
+        ServiceCase{"StatusFromPort92", "--a20=on --bios-a20-status=port92", kBiosA20Status,
+                    true, false, 0x00, 0x00, 0, true, 0},
+        ServiceCase{"StatusFromPort92Set", "--port92=02 --bios-a20-status=port92",
+                    kBiosA20Status, true, false, 0x00, 0x01, 0, true, 0},
+        ServiceCase{"StatusFromPort92NoGate", "--a20-gates=none --bios-a20-status=port92",
+                    kBiosA20Status, true, false, 0x00, 0x00, 0, true, 0},
         ServiceCase{"Support", "", kBiosA20Support, true, false, 0x00, 0, 0x0003, false, 0},
         ServiceCase{"SupportClaimed", "--bios-a20-support=0001", kBiosA20Support, true, false,
                     0x00, 0, 0x0001, false, 0},

@@ -136,6 +136,8 @@ TEST_P(EmulatorGates, ProgramsPrintWhatTheEmulatorShowed) {
 
 const std::string kLast = " --a20-gates=last-write";
 const std::string kLatch = " --a20-gates=one-latch";
+// v86: no gate, the line on from power-on, the 8042 output port at 00h.
+const std::string kNone = kDriver + " --a20-gates=none --kbc-out=00 --port92=00";
 
 const Session kSessions[] = {
     // QEMU: the 8042's write takes the line off while port 92h still holds
@@ -229,6 +231,18 @@ const Session kSessions[] = {
        Belmiro("EEEE", BelmiroTest("Local Disabling: ", "", "94h"),
                BelmiroTest("Local Enabling: ", "EEEE"))}},
      true},
+    // v86: both gates read back what was written, the line stays on, and
+    // the driver's local disable answers 94h.
+    {"V86KestrinThenTalmore",
+     kNone,
+     {{"KESTRIN", {"d"}, Kestrin(false, 'd')},
+      {"TALMORE", {"E"}, Talmore(false, 'E', true)},
+      {"KESTRIN", {"e"}, Kestrin(false, 'e')},
+      {"TALMORE", {"D"}, Talmore(true, 'D', false)},
+      {"KESTRIN", {}, Kestrin(true, 0)}},
+     true},
+    {"V86DorvantDisable", kNone,
+     {{"DORVANT", {"D", "/AT", "/PS2"}, Dorvant('D', "EEDD", "", "94h")}}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sessions, EmulatorGates, ::testing::ValuesIn(kSessions),

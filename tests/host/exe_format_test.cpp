@@ -19,6 +19,9 @@
 #ifndef A20_DOS_PROGRAMS
 #error "A20_DOS_PROGRAMS must list the DOS programs"
 #endif
+#ifndef A20_DOS16_PROGRAMS
+#error "A20_DOS16_PROGRAMS must list the 8086 DOS programs"
+#endif
 
 namespace {
 
@@ -166,6 +169,57 @@ TEST_P(ExeFormat, LinkMapHasNoHostRuntime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DosPrograms, ExeFormat, testing::ValuesIn(Programs()),
+                         ProgramName);
+
+// The 8086 programs that Open Watcom links (small model: code, then DGROUP
+// with data, BSS and stack; a relocation for each load of DGROUP). Their
+// header alone must describe what DOS is to load and give.
+std::vector<std::string> Dos16Programs() {
+  std::vector<std::string> programs;
+  std::stringstream list(A20_DOS16_PROGRAMS);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    if (!item.empty()) programs.push_back(item);
+  }
+  return programs;
+}
+
+class Dos16ExeFormat : public testing::TestWithParam<std::string> {};
+
+TEST_P(Dos16ExeFormat, HeaderDescribesTheFileAndAsksForWhatItUses) {
+  std::vector<uint8_t> file = ReadFile(GetParam() + ".EXE");
+  ASSERT_GE(file.size(), 64u) << GetParam() << ".EXE missing or truncated";
+  MzHeader h = ParseHeader(file);
+  EXPECT_EQ(h.signature, 0x5A4D);
+  uint32_t described =
+      (h.pages - 1) * 512u + (h.last_page_bytes == 0 ? 512u : h.last_page_bytes);
+  EXPECT_EQ(described, file.size());
+  uint32_t header = h.header_paragraphs * 16u;
+  ASSERT_LT(header, file.size());
+  uint32_t image = uint32_t(file.size()) - header;
+  // Minimum = maximum: DOS grants this and no more (the linker asks for
+  // everything; the build sets the maximum to the minimum).
+  EXPECT_EQ(h.min_alloc, h.max_alloc);
+  uint32_t memory_end = ((image + 15) / 16 + h.min_alloc) * 16u;
+  EXPECT_LE(memory_end, 0x10000u) << "one 64 KiB block";
+  // Entry in the image; the stack inside the memory asked for, and at
+  // least 1 KiB of it.
+  EXPECT_LT(h.cs * 16u + h.ip, image);
+  EXPECT_EQ(h.sp % 2, 0);
+  EXPECT_LE(h.ss * 16u + h.sp, memory_end);
+  EXPECT_GE(h.ss * 16u + h.sp, image + 1024u);
+  // Each relocation patches a word inside the image.
+  ASSERT_GE(h.relocations, 1) << "the start-up loads DGROUP";
+  ASSERT_LE(h.relocation_offset + h.relocations * 4u, header);
+  for (uint16_t i = 0; i < h.relocations; ++i) {
+    size_t at = h.relocation_offset + i * 4u;
+    uint32_t offset = uint32_t(file[at] | file[at + 1] << 8);
+    uint32_t segment = uint32_t(file[at + 2] | file[at + 3] << 8);
+    EXPECT_LE(segment * 16 + offset + 2, image) << "relocation " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos16Programs, Dos16ExeFormat, testing::ValuesIn(Dos16Programs()),
                          ProgramName);
 
 }  // namespace

@@ -48,12 +48,10 @@ TEST(A20Gate, EitherInputEnablesIt) {
   }
 }
 
-// The devices drive the gate's two inputs; the board tells its listener
-// each time the line changes, and only then.
-TEST(A20Gate, BoardTellsEveryChangeOfTheLine) {
+// The devices drive the gate's two inputs; the line and the memory behind
+// it follow the OR of the two at every write.
+TEST(A20Gate, LineFollowsTheOrOfTheInputs) {
   sim::Pc pc = Machine("");
-  std::vector<bool> changes;
-  pc.board.a20_changed = [&](bool line) { changes.push_back(line); };
   struct Step {
     uint16_t port;
     uint8_t value;
@@ -67,19 +65,14 @@ TEST(A20Gate, BoardTellsEveryChangeOfTheLine) {
       {0x64, 0xD1, true, false, true},
       {0x60, 0xDD, false, false, false},  // both off: the line falls
   };
-  std::vector<bool> expected_changes;
-  bool line = false;
   for (const Step& step : steps) {
     SCOPED_TRACE(sim::PortAccessText({true, step.port, step.value}));
     sim::WritePort(pc, step.port, step.value);
     EXPECT_EQ(pc.board.kbc_a20, step.kbc_input);
     EXPECT_EQ(pc.board.port92_a20, step.port92_input);
     EXPECT_EQ(sim::A20Line(pc), step.line);
-    if (step.line != line) expected_changes.push_back(step.line);
-    line = step.line;
+    EXPECT_EQ(sim::MemoryA20(pc), step.line);
   }
-  EXPECT_EQ(changes, expected_changes);
-  EXPECT_EQ(changes, (std::vector<bool>{true, false}));
   EXPECT_TRUE(pc.board.resets.empty());
 }
 
@@ -89,35 +82,34 @@ uint8_t ReadKbcOutputPort(sim::Pc& pc) {
   return sim::ReadPort(pc, 0x60);
 }
 
-// The three wirings of the gate, over one sequence of writes: an OR; the
+// The four wirings of the gate, over one sequence of writes: an OR; the
 // last write of either device (each write counts, its bit changed or not),
-// each device reading back its own bit; one latch that both read back.
+// each device reading back its own bit; one latch that both read back; no
+// gate, two plain latches and the line always on.
 TEST(A20Gate, WiringsFollowTheirInputs) {
   struct Step {
     uint16_t port;
     uint8_t value;
-    // Per wiring (or, last-write, one-latch): the line, port 92h, D0h.
-    bool line[3];
-    uint8_t port92[3];
-    uint8_t kbc[3];
+    // Per wiring (or, last-write, one-latch, none): the line, port 92h, D0h.
+    bool line[4];
+    uint8_t port92[4];
+    uint8_t kbc[4];
   } steps[] = {
-      {0x92, 0x02, {true, true, true}, {0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF}},
+      {0x92, 0x02, {true, true, true, true}, {0x02, 0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF, 0xDD}},
       // The 8042 writes its bit clear, as it already was.
-      {0x60, 0xDD, {true, false, false}, {0x02, 0x02, 0x00}, {0xDD, 0xDD, 0xDD}},
+      {0x60, 0xDD, {true, false, false, true}, {0x02, 0x02, 0x00, 0x02}, {0xDD, 0xDD, 0xDD, 0xDD}},
       // Port 92h writes its bit set, as it already was: the line comes back.
-      {0x92, 0x02, {true, true, true}, {0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF}},
-      {0x60, 0xDF, {true, true, true}, {0x02, 0x02, 0x02}, {0xDF, 0xDF, 0xDF}},
-      {0x92, 0x00, {true, false, false}, {0x00, 0x00, 0x00}, {0xDF, 0xDF, 0xDD}},
-      {0x92, 0xC8, {true, false, false}, {0xC8, 0xC8, 0xC8}, {0xDF, 0xDF, 0xDD}},
+      {0x92, 0x02, {true, true, true, true}, {0x02, 0x02, 0x02, 0x02}, {0xDD, 0xDD, 0xDF, 0xDD}},
+      {0x60, 0xDF, {true, true, true, true}, {0x02, 0x02, 0x02, 0x02}, {0xDF, 0xDF, 0xDF, 0xDF}},
+      {0x92, 0x00, {true, false, false, true}, {0x00, 0x00, 0x00, 0x00}, {0xDF, 0xDF, 0xDD, 0xDF}},
+      {0x92, 0xC8, {true, false, false, true}, {0xC8, 0xC8, 0xC8, 0xC8}, {0xDF, 0xDF, 0xDD, 0xDF}},
+      // Both bits clear: only a board without a gate keeps the line.
+      {0x60, 0xDD, {false, false, false, true}, {0xC8, 0xC8, 0xC8, 0xC8}, {0xDD, 0xDD, 0xDD, 0xDD}},
   };
-  const char* wirings[] = {"or", "last-write", "one-latch"};
-  const std::vector<bool> heard_by_wiring[] = {
-      {true}, {true, false, true, false}, {true, false, true, false}};
-  for (int w = 0; w < 3; ++w) {
+  const char* wirings[] = {"or", "last-write", "one-latch", "none"};
+  for (int w = 0; w < 4; ++w) {
     SCOPED_TRACE(wirings[w]);
     sim::Pc pc = Machine(std::string("--a20-gates=") + wirings[w]);
-    std::vector<bool> heard;
-    pc.board.a20_changed = [&](bool line) { heard.push_back(line); };
     for (const Step& step : steps) {
       SCOPED_TRACE(sim::PortAccessText({true, step.port, step.value}));
       if (step.port == 0x60) sim::WritePort(pc, 0x64, 0xD1);
@@ -127,7 +119,6 @@ TEST(A20Gate, WiringsFollowTheirInputs) {
       EXPECT_EQ(sim::ReadPort(pc, 0x92), step.port92[w]);
       EXPECT_EQ(ReadKbcOutputPort(pc), step.kbc[w]);
     }
-    EXPECT_EQ(heard, heard_by_wiring[w]);
     EXPECT_TRUE(pc.board.resets.empty());
   }
 }
@@ -148,6 +139,10 @@ TEST(A20Gate, WiringsAtPowerOn) {
       {"--a20-gates=one-latch --port92=C8", false, 0xC8, 0xDD},
       {"--a20-gates=one-latch --a20=on --port92=absent", true, 0xFF, 0xDF},
       {"--a20-gates=one-latch --a20=on --port92=readonly --port92-value=00", true, 0x00, 0xDF},
+      // No gate: on from power-on with both bits clear, as v86 starts (output port 00h).
+      {"--a20-gates=none", true, 0x00, 0xDD},
+      {"--a20-gates=none --kbc-out=00", true, 0x00, 0x00},
+      {"--a20-gates=none --a20=off --port92=C8", true, 0xC8, 0xDD},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
@@ -165,7 +160,7 @@ TEST(A20Gate, WiringsAtPowerOn) {
 
 // A gate that settles slowly: the devices see the gate at once, memory
 // only after N wrap tests (reads that begin at 0000:0000) have still seen
-// the old state; the board's listener hears of it when memory follows. A
+// the old state. A
 // gate that goes back before then never moves the memory.
 TEST(A20Gate, MemoryFollowsASlowGateAfterItsWrapTests) {
   struct Case {
@@ -179,28 +174,25 @@ TEST(A20Gate, MemoryFollowsASlowGateAfterItsWrapTests) {
   for (const Case& c : cases) {
     SCOPED_TRACE("settle " + std::to_string(c.settle));
     sim::Pc pc = Machine("--a20-settle=" + std::to_string(c.settle));
-    std::vector<bool> heard;
-    pc.board.a20_changed = [&](bool line) { heard.push_back(line); };
     sim::WritePort(pc, 0x92, 0x02);
     EXPECT_TRUE(sim::A20Line(pc));
     std::vector<bool> memory = {sim::MemoryA20(pc)};
     for (size_t test = 1; test < c.memory.size(); ++test) {
-      sim::NoteWrapTestRead(pc);
+      sim::NoteWrapTestRead(pc.board);
       memory.push_back(sim::MemoryA20(pc));
     }
     EXPECT_EQ(memory, c.memory);
-    EXPECT_EQ(heard, std::vector<bool>{true});
     EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), 0x100000u);
   }
   sim::Pc pc = Machine("--a20-settle=2");
-  int heard = 0;
-  pc.board.a20_changed = [&](bool) { ++heard; };
   sim::WritePort(pc, 0x92, 0x02);
-  sim::NoteWrapTestRead(pc);
-  sim::WritePort(pc, 0x92, 0x00);  // back before memory followed
-  for (int test = 0; test < 4; ++test) sim::NoteWrapTestRead(pc);
+  sim::NoteWrapTestRead(pc.board);
   EXPECT_FALSE(sim::MemoryA20(pc));
-  EXPECT_EQ(heard, 0);
+  sim::WritePort(pc, 0x92, 0x00);  // back before memory followed
+  for (int test = 0; test < 4; ++test) {
+    sim::NoteWrapTestRead(pc.board);
+    EXPECT_FALSE(sim::MemoryA20(pc));
+  }
 }
 
 TEST(A20Gate, DefaultMemoryDiffersAcrossTheWrap) {

@@ -33,6 +33,9 @@ for f in "${gone[@]+"${gone[@]}"}"; do rm -f "$other/$f"; done
   umask 077
   # (a POSIX zone string: UTC+14 with or without tzdata)
   export TZ=XYZ-14 LANG=de_DE.UTF-8 LC_ALL= HOME="$scratch/home"
+  # The same Open Watcom as the first build: the clone has no ../shared
+  # beside it.
+  export WATCOM="$A20_WATCOM"
   mkdir -p "$HOME"
   cmake -S "$other" -B "$other/build" -G Ninja -DA20_SANITIZE=OFF > "$scratch/configure.log" 2>&1 &&
     cmake --build "$other/build" --target release_programs > "$scratch/build.log" 2>&1 &&

@@ -227,16 +227,17 @@ TEST(RigCommand, CountReportsTheInstructionsByPlace) {
   Command run = RunCommand(std::string(A20_RIG_RUN) + " --count TALMORE E");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kTalmoreEnable);
-  unsigned long long total, program, driver, bios;
+  unsigned long long total, program, driver, bios, beyond;
   ASSERT_EQ(std::sscanf(run.err.c_str(),
                         "instructions: %llu (program %llu, driver stub %llu, BIOS/DOS "
-                        "stand-ins %llu)",
-                        &total, &program, &driver, &bios),
-            4)
+                        "stand-ins %llu), beyond the 8086: %llu",
+                        &total, &program, &driver, &bios, &beyond),
+            5)
       << run.err;
   EXPECT_EQ(total, program + driver + bios);
   EXPECT_EQ(driver, 0u);
-  EXPECT_EQ(bios, 17u) << "eight writes and the exit";
+  EXPECT_EQ(bios, 21u) << "ten writes and the exit";
+  EXPECT_EQ(beyond, 0u) << "TALMORE is 8086 code";
 }
 
 TEST(RigCommand, MachineFaultEndsWithStatus3) {

@@ -72,6 +72,7 @@ const Row kRows[] = {
     {"DORVANT", "--xms=absent", {}},
     {"DORVANT", "--xms=absent --port92=02", {"D", "/AT", "/PS2"}},
     {"DORVANT", "--xms-check-al=81", {"E"}},
+    // A nil entry: the programs take it for no driver and make no call.
     {"DORVANT", "--xms-entry=0000:0000", {"E", "/AT"}},
     {"DORVANT", "--xms-entry=C800:0000 --xms-version=0200 --hma=absent", {"E"}},
     {"DORVANT", "--start-tick=1573039 --a20=on", {"D", "/AT"}},
@@ -94,6 +95,12 @@ const Row kRows[] = {
     {"DORVANT", "--xms-entry=C401:0010", {"E"}},  // where DOSBox-X's driver answers
     {"DORVANT", "--xms-entry=EFFF:000E", {}},
     {"DORVANT", "--xms-entry=F000:E000", {}},  // the rig's BIOS stand-ins
+    // The last bytes below 1 MB: the processor decodes ahead across 1 MB,
+    // the far call to the entry is still what ends the run.
+    {"DORVANT", "--xms-entry=F000:FEFF", {}},
+    {"DORVANT", "--xms-entry=F000:FFF0", {}},
+    {"DORVANT", "--xms-entry=EFFF:FFFF", {}},
+    {"DORVANT", "--xms-entry=FFFF:000F", {}},
     {"DORVANT", "--xms-entry=FFFF:0010", {}},  // 0000:0000 while A20 is off
     {"DORVANT", "--xms-entry=FFFF:FFF0", {}},
     {"DORVANT", "--xms-entry=FFFF:0010 --a20=on", {"E"}},
@@ -129,6 +136,8 @@ const Row kRows[] = {
     {"VARNOSK", "", {"/?"}, true},
     {"VARNOSK", "--stdout=full:23", {"/?"}, true},
     {"VARNOSK", "--xms-cost=1000000 --stderr=fail:5", {}, true},
+    // A fast driver: the counts are the same to the last batch.
+    {"VARNOSK", "--xms-cost=20140", {}, true},
     // DOS loaded high, its local enable at the start and again at a DOS call
     // that finds the line off; drivers that refuse a disable at count 0 and
     // move the gate at the first enable only (as DOSBox-X's).
@@ -144,7 +153,7 @@ const Row kRows[] = {
     {"VARNOSK", "--xms-cost=1000000 --dos=high --xms-disable-at-zero=fail", {"/R"}, true},
     {"A20SCAN", "--dos=high", {}},
     // Boards wired as QEMU's (last write wins, each device reads its own
-    // bit) and Bochs's (one latch behind both).
+    // bit), Bochs's (one latch behind both) and v86's (no gate).
     {"TALMORE", "--a20-gates=last-write --a20=on --port92=02", {"D"}},
     {"KESTRIN", "--a20-gates=last-write --a20=on --port92=02", {"d"}},
     {"KESTRIN", "--a20-gates=one-latch --port92=02", {}},
@@ -153,6 +162,8 @@ const Row kRows[] = {
     {"DORVANT", "--a20-gates=one-latch --xms-gate=port92", {"E", "/AT", "/PS2"}},
     {"BELMIRO", "--a20-gates=one-latch", {"/AT", "/PS2"}},
     {"A20SCAN", "--a20-gates=last-write", {}},
+    {"A20SCAN", "--a20-gates=none --kbc-out=00", {}},
+    {"DORVANT", "--a20-gates=none", {"D", "/AT", "/PS2"}},
     // A20SCAN: every source, then every method away and back, with INT 15h
     // reaching the BIOS A20 service.
     {"A20SCAN", "", {}},
@@ -251,6 +262,19 @@ TEST_P(Differential, RigAndHostBuildAgree) {
   EXPECT_EQ(Trace(rig.pc.trace), Trace(host.trace));
   EXPECT_EQ(DriverTrace(rig.pc), DriverTrace(host));
   EXPECT_EQ(MachineState(rig.pc), MachineState(host));
+  // Without the instructions' time the rig spends exactly the host build's
+  // virtual time: the devices', the driver's, and nothing for the flag
+  // that INT clears and IRET restores.
+  if (row.untimed) {
+    EXPECT_EQ(rig.pc.clock.now_ns, host.clock.now_ns);
+  }
+  // TALMORE and KESTRIN are 8086 code: not one instruction an 8086 lacks
+  // runs on any row. The 386 programs' count shows that the rig sees them.
+  if (std::string(row.program) == "TALMORE" || std::string(row.program) == "KESTRIN") {
+    EXPECT_EQ(rig.result.counts.beyond_8086, 0u);
+  } else {
+    EXPECT_GT(rig.result.counts.beyond_8086, 0u);
+  }
   // The driver saw the same calls with the same registers in.
   ASSERT_EQ(rig.pc.xms.records.size(), host.xms.records.size());
   for (size_t i = 0; i < host.xms.records.size(); ++i) {

@@ -19,11 +19,13 @@ extern "C" void TalmoreMain() {
   if (ArgCount() < 1) ExitProgram(0);
   char letter = UpperCase(Arg(1).chars[0]);
   if (letter == 'E') {
-    WriteText("\r\nEnable A20\r\n");
+    WriteLineEnd();
+    WriteLine("Enable A20");
     WriteLineEnd();
     Port92SetA20(true);
   } else if (letter == 'D') {
-    WriteText("\r\nDisable A20\r\n");
+    WriteLineEnd();
+    WriteLine("Disable A20");
     WriteLineEnd();
     Port92SetA20(false);
   } else {

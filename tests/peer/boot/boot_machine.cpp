@@ -18,6 +18,12 @@
 #ifndef A20_BOOT_LOADER
 #define A20_BOOT_LOADER ""
 #endif
+#ifndef A20_NODE
+#define A20_NODE "node"
+#endif
+#ifndef A20_V86_RUNNER
+#define A20_V86_RUNNER ""
+#endif
 
 namespace boot {
 
@@ -39,6 +45,8 @@ const char* const kQemu = "qemu-system-i386";
 const char* const kBochs = "bochs";
 const char* const kBochsBios = "/usr/share/bochs/BIOS-bochs-latest";
 const char* const kBochsVgaBios = "/usr/share/vgabios/vgabios.bin";
+const char* const kSeaBios = "/usr/share/seabios/bios.bin";
+const char* const kSeaVgaBios = "/usr/share/seabios/vgabios-stdvga.bin";
 
 bool ReadBytes(const fs::path& path, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -76,6 +84,7 @@ bool OnPath(const char* name) {
 }
 
 bool IsQemu(const std::string& machine) { return machine.rfind("qemu-", 0) == 0; }
+bool IsV86(const std::string& machine) { return machine == "v86"; }
 
 // The floppy: loader, run parameters, the .EXE file.
 bool BuildImage(const Request& request, const fs::path& image, std::string* error) {
@@ -251,6 +260,7 @@ const std::vector<Machine>& Machines() {
       {"qemu-isapc", "QEMU 7.2 isapc (ISA PC, SeaBIOS)"},
       {"qemu-q35", "QEMU 7.2 q35 (ICH9, SeaBIOS)"},
       {"bochs", "Bochs 2.7 (Pentium, Bochs BIOS)"},
+      {"v86", "v86 0.5.462 (SeaBIOS)"},
   };
   return machines;
 }
@@ -264,6 +274,10 @@ const Machine* FindMachine(const std::string& id) {
 
 bool EmulatorInstalled(const std::string& machine) {
   if (IsQemu(machine)) return OnPath(kQemu);
+  if (IsV86(machine)) {
+    return access(A20_NODE, X_OK) == 0 && access(A20_V86_RUNNER, R_OK) == 0 &&
+           access(kSeaBios, R_OK) == 0 && access(kSeaVgaBios, R_OK) == 0;
+  }
   return OnPath(kBochs) && access(kBochsBios, R_OK) == 0 && access(kBochsVgaBios, R_OK) == 0;
 }
 
@@ -339,6 +353,9 @@ Result Run(const Request& request) {
   bool ready = BuildImage(request, image, &result.error);
   if (ready && IsQemu(request.machine)) {
     command = QemuCommand(request.machine.substr(5), image, stream, request.host_clock);
+  } else if (ready && IsV86(request.machine)) {
+    // The stream comes on run.mjs's standard output.
+    command = {A20_NODE, A20_V86_RUNNER, image.string()};
   } else if (ready) {
     ready = WriteBochsFiles(dir, image, &result.error);
     command = {kBochs, "-q", "-f", (dir / "bochsrc").string(), "-rc",

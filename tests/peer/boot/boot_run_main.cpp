@@ -14,7 +14,7 @@ namespace {
 
 const char kUsage[] =
     "usage: a20boot-run [options] PROGRAM.EXE [ARGS...]\n"
-    "  --machine=qemu-pc|qemu-isapc|qemu-q35|bochs   (default qemu-pc)\n"
+    "  --machine=qemu-pc|qemu-isapc|qemu-q35|bochs|v86   (default qemu-pc)\n"
     "  --a20=bios|on|off      A20 at the program's start: as the BIOS left it, or\n"
     "                         both gates (port 92h, 8042) set by the loader\n"
     "  --xms=kbc|port92|none  the loader's XMS driver and how it switches A20\n"

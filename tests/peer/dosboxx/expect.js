@@ -75,6 +75,12 @@ function kestrin(args, first, second, third) {
   return { stdout: lines };
 }
 
+// What DORVANT, BELMIRO, VARNOSK and A20SCAN show on a processor older than
+// the 386: their start-up's one line on standard error, exit code 1.
+function needs386() {
+  return { stdout: [], stderr: ['This program needs an 80386 or later processor.'], exitCode: 1 };
+}
+
 const DORVANT_HELP = [
   'DORVANT.EXE [E[nable]|D[isable]] [/PS2] [/AT]',
   '  A20 Line XMS Local Enable/Disable/Status',
@@ -223,4 +229,4 @@ function mismatch(text, expected, what) {
   return null;
 }
 
-module.exports = { talmore, kestrin, dorvant, belmiro, varnosk, a20scan, scanWorks, dosboxDriver, mismatch, ADDRESS, COUNT, W };
+module.exports = { talmore, kestrin, needs386, dorvant, belmiro, varnosk, a20scan, scanWorks, dosboxDriver, mismatch, ADDRESS, COUNT, W };

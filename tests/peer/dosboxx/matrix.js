@@ -415,10 +415,43 @@ const EXTRA_MACHINES = [
   { id: 'dosboxx-modes', title: 'DOSBox-X, XMS, hma=false, each a20= mode (sessions named by mode)', backend: 'dosboxx', settings: {} },
 ];
 
+// Processors older than the 386. TALMORE and KESTRIN are 8086 code: the
+// same lines as on the 386 machine for the machine's A20 state (on at entry
+// on the 286, DOS loaded high; off on DOSBox-X's 8086). The other four stop
+// at their start-up's processor check. DOSBox-X stops the machine at the
+// first 386 instruction on these processors, so a 386 build cannot pass.
+const OLD_CPU_MACHINES = [
+  { id: 'dosboxx-286', title: 'DOSBox-X, cputype=286, XMS, DOS in HMA', backend: 'dosboxx',
+    settings: { 'cpu.cputype': '286' }, on: true },
+  { id: 'dosboxx-8086', title: 'DOSBox-X, cputype=8086', backend: 'dosboxx',
+    settings: { 'cpu.cputype': '8086' }, on: false },
+];
+
+function oldCpuSessions(m) {
+  const row = (program, args, expect) => ({ program, args, expect, differs: '' });
+  const s = [{ id: 'report', name: '', rows: [
+    row('TALMORE', '', X.talmore('', m.on)),
+    row('KESTRIN', '', X.kestrin('', m.on)),
+    row('DORVANT', '', X.needs386()),
+    row('BELMIRO', '/I', X.needs386()),
+    row('VARNOSK', '/?', X.needs386()),
+    row('A20SCAN', '/I', X.needs386()),
+  ] }];
+  const one = (id, r) => s.push({ id, name: '', rows: [r] });
+  one('talmore-e', row('TALMORE', 'E', X.talmore('E', m.on, true)));
+  one('talmore-d', row('TALMORE', 'D', X.talmore('D', m.on, false)));
+  one('kestrin-e', row('KESTRIN', 'e', X.kestrin('e', m.on, true, true)));
+  one('kestrin-d', row('KESTRIN', 'd', X.kestrin('d', m.on, false, false)));
+  return s;
+}
+
 function allSessions() {
   const out = [];
   for (const m of MACHINES) {
     for (const s of sessionsFor(m)) out.push({ machine: m, session: s });
+  }
+  for (const m of OLD_CPU_MACHINES) {
+    for (const s of oldCpuSessions(m)) out.push({ machine: m, session: s });
   }
   for (const f of FACTS) {
     const m = MACHINES.concat(EXTRA_MACHINES).find((x) => x.id === f.machine);

@@ -1,0 +1,185 @@
+# The DOS programs that run on any PC: the same C++ sources as the host
+# build, compiled by Open Watcom's 16-bit C++ compiler as 8086 code (wpp -0,
+# small model) and linked by its linker into MZ executables with the 16-bit
+# DOS provider (lib/dos16: start-up in nasm under "cpu 8086", the services
+# as #pragma aux code).
+#
+#   add_dos16_program(NAME ENTRY <extern "C" function> [STACK <bytes>]
+#                     SOURCES <file>...)
+#
+# builds ${CMAKE_BINARY_DIR}/dos/NAME.EXE and its link map NAME.map as part
+# of the default target, as add_dos_program does for the 386 programs.
+#
+# Every source given here is held to the dialect that both wpp and g++
+# take (README, "Building the DOS programs"): wpp compiles it with -w4 and
+# warnings as errors, so a construct it does not know breaks the build.
+#
+# Where Open Watcom comes from, first match wins:
+#   1. $WATCOM, its usual variable: $WATCOM/binl64/wpp or $WATCOM/bin/wpp,
+#      headers in $WATCOM/h;
+#   2. wpp on PATH (headers in ../h beside its folder);
+#   3. the archive of its host tools, $A20_WATCOM_ARCHIVE or, when that is
+#      unset, ../shared/toolchains/open-watcom-16.tar.xz beside the source
+#      tree, unpacked into the build tree.
+
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/DosProgram.cmake)
+
+# --- Finding the compiler ---------------------------------------------------
+function(_a20_watcom_root_of wpp out_var)
+  get_filename_component(bin "${wpp}" DIRECTORY)
+  get_filename_component(root "${bin}/.." ABSOLUTE)
+  set(${out_var} "${root}" PARENT_SCOPE)
+endfunction()
+
+if(NOT A20_WATCOM_WPP OR NOT EXISTS "${A20_WATCOM_WPP}")
+  unset(_a20_wpp)
+  if(DEFINED ENV{WATCOM} AND NOT "$ENV{WATCOM}" STREQUAL "")
+    foreach(bin binl64 bin)
+      if(NOT _a20_wpp AND EXISTS "$ENV{WATCOM}/${bin}/wpp")
+        set(_a20_wpp "$ENV{WATCOM}/${bin}/wpp")
+      endif()
+    endforeach()
+    if(NOT _a20_wpp)
+      message(FATAL_ERROR "WATCOM is $ENV{WATCOM}, but neither $ENV{WATCOM}/binl64/wpp nor "
+        "$ENV{WATCOM}/bin/wpp exists")
+    endif()
+  endif()
+  if(NOT _a20_wpp)
+    find_program(_a20_wpp_on_path NAMES wpp NO_CACHE)
+    if(_a20_wpp_on_path)
+      set(_a20_wpp "${_a20_wpp_on_path}")
+    endif()
+  endif()
+  if(NOT _a20_wpp)
+    if(DEFINED ENV{A20_WATCOM_ARCHIVE} AND NOT "$ENV{A20_WATCOM_ARCHIVE}" STREQUAL "")
+      set(_a20_archive "$ENV{A20_WATCOM_ARCHIVE}")
+    else()
+      get_filename_component(_a20_archive
+        "${PROJECT_SOURCE_DIR}/../shared/toolchains/open-watcom-16.tar.xz" ABSOLUTE)
+    endif()
+    if(NOT EXISTS "${_a20_archive}")
+      message(FATAL_ERROR "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found: "
+        "TALMORE and KESTRIN are built with it. Set WATCOM to an Open Watcom installation, "
+        "put its wpp on PATH, or set A20_WATCOM_ARCHIVE to open-watcom-16.tar.xz "
+        "(looked for ${_a20_archive}).")
+    endif()
+    set(_a20_unpacked "${CMAKE_BINARY_DIR}/open-watcom")
+    file(REMOVE_RECURSE "${_a20_unpacked}")
+    file(ARCHIVE_EXTRACT INPUT "${_a20_archive}" DESTINATION "${_a20_unpacked}")
+    file(GLOB _a20_wpp "${_a20_unpacked}/*/bin/wpp")
+    if(NOT _a20_wpp)
+      message(FATAL_ERROR "${_a20_archive} holds no */bin/wpp")
+    endif()
+    message(STATUS "Open Watcom: unpacked ${_a20_archive}")
+  endif()
+  set(A20_WATCOM_WPP "${_a20_wpp}" CACHE FILEPATH "Open Watcom's 16-bit C++ compiler" FORCE)
+endif()
+_a20_watcom_root_of("${A20_WATCOM_WPP}" A20_WATCOM_ROOT)
+get_filename_component(_a20_watcom_bin "${A20_WATCOM_WPP}" DIRECTORY)
+set(A20_WATCOM_WLINK "${_a20_watcom_bin}/wlink")
+set(A20_WATCOM_INCLUDE "${A20_WATCOM_ROOT}/h")
+foreach(needed "${A20_WATCOM_WLINK}" "${A20_WATCOM_INCLUDE}/stdint.h")
+  if(NOT EXISTS "${needed}")
+    message(FATAL_ERROR "Open Watcom at ${A20_WATCOM_ROOT} is incomplete: no ${needed}")
+  endif()
+endforeach()
+message(STATUS "Open Watcom: ${A20_WATCOM_WPP}")
+find_program(A20_DOS16_NASM nasm REQUIRED)
+
+# --- Flags --------------------------------------------------------------------
+set(A20_DOS16_PROVIDER_DIR "${A20_DOS_LIB_DIR}/dos16")
+set(A20_DOS16_CXX_FLAGS
+  # 8086 instructions, small model, DOS; no run-time library, no stack
+  # checks, no exceptions; size first.
+  -0 -ms -bt=dos -zl -zls -s -xd -os
+  # The dialect: C++98 with static_assert.
+  -zastd=c++0x
+  # Each function in a segment of its own, so the linker drops what a
+  # program does not call.
+  -zm
+  # No debug data, no file names in the objects: the same bytes from any
+  # folder.
+  -d0 -zld
+  -w4 -we -zq
+  # Only the headers named here: the compiler's own and the library's.
+  -x -i=${A20_WATCOM_INCLUDE} -i=${A20_DOS_LIB_DIR})
+
+# The host tool that sets the header's maximum allocation to its minimum
+# (wlink asks for all memory), so that DOS gives the program no more than
+# image, BSS and stack.
+add_executable(a20-dos16-exact-alloc ${A20_DOS16_PROVIDER_DIR}/exact_alloc.cpp)
+
+function(_a20_dos16_compile out_var program object_dir source)
+  if(IS_ABSOLUTE "${source}")
+    set(abs "${source}")
+  else()
+    get_filename_component(abs "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  if(NOT EXISTS "${abs}")
+    message(FATAL_ERROR "add_dos16_program(${program}): no source ${source}")
+  endif()
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+  set(object "${object_dir}/${rel}.obj")
+  get_filename_component(dir "${object}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  add_custom_command(
+    OUTPUT "${object}"
+    COMMAND "${A20_WATCOM_WPP}" ${A20_DOS16_CXX_FLAGS} -ad=${object}.d -adt=${object} -adfs
+            -fo=${object} "${abs}"
+    DEPENDS "${abs}"
+    DEPFILE "${object}.d"
+    COMMENT "DOS ${program} (8086): compiling ${rel}"
+    VERBATIM)
+  set(${out_var} "${object}" PARENT_SCOPE)
+endfunction()
+
+function(add_dos16_program NAME)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ENTRY;STACK" "SOURCES")
+  if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_ENTRY OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "add_dos16_program(${NAME} ENTRY fn SOURCES ...)")
+  endif()
+  if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR NAME MATCHES "^.........")
+    message(FATAL_ERROR "add_dos16_program(${NAME}): a DOS name of 1 to 8 upper-case letters or digits")
+  endif()
+  if(NOT ARG_STACK)
+    set(ARG_STACK ${A20_DOS_STACK_SIZE})
+  endif()
+  set(object_dir "${A20_DOS_OUTPUT_DIR}/${NAME}.obj")
+  set(exe "${A20_DOS_OUTPUT_DIR}/${NAME}.EXE")
+  set(map "${A20_DOS_OUTPUT_DIR}/${NAME}.map")
+  file(MAKE_DIRECTORY "${object_dir}")
+
+  set(objects)
+  foreach(source IN LISTS ARG_SOURCES ITEMS "${A20_DOS16_PROVIDER_DIR}/machine.cpp")
+    _a20_dos16_compile(object ${NAME} "${object_dir}" "${source}")
+    list(APPEND objects "${object}")
+  endforeach()
+  set(startup "${object_dir}/startup.obj")
+  add_custom_command(
+    OUTPUT "${startup}"
+    COMMAND "${A20_DOS16_NASM}" -f obj -DA20_DOS16_STACK_SIZE=${ARG_STACK}
+            -o "${startup}" "${A20_DOS16_PROVIDER_DIR}/startup.asm"
+    DEPENDS "${A20_DOS16_PROVIDER_DIR}/startup.asm"
+    COMMENT "DOS ${NAME} (8086): start-up"
+    VERBATIM)
+
+  # The start-up object first: its segments set the order (code, data,
+  # BSS, stack). Watcom's names: main is ENTRY_, the start-up calls
+  # DosProgramEntry_.
+  set(files "${startup}" ${objects})
+  list(JOIN files "," files)
+  add_custom_command(
+    OUTPUT "${exe}" "${map}"
+    COMMAND "${A20_WATCOM_WLINK}" format dos name "${exe}"
+            option quiet,dosseg,eliminate,caseexact,nodefaultlibs,map=${map}
+            alias DosProgramEntry_=${ARG_ENTRY}_
+            file "${files}"
+    COMMAND a20-dos16-exact-alloc "${exe}"
+    DEPENDS "${startup}" ${objects} a20-dos16-exact-alloc
+    COMMENT "DOS ${NAME} (8086): linking ${NAME}.EXE"
+    VERBATIM)
+  add_custom_target(dos_${NAME} ALL DEPENDS "${exe}")
+  set_property(GLOBAL APPEND PROPERTY A20_DOS16_PROGRAMS "${A20_DOS_OUTPUT_DIR}/${NAME}")
+  set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAM_TARGETS dos_${NAME})
+endfunction()

@@ -1,0 +1,55 @@
+// 16-bit DOS provider of the machine services, for Open Watcom's small
+// model (wpp -0 -ms): the services TALMORE and KESTRIN call, each the
+// single 8086 instruction or DOS call it stands for, written as #pragma aux
+// code so that the compiler knows exactly which registers it changes.
+// DS = SS = DGROUP throughout; the start-up code (startup.asm) sets it up.
+#include <stdint.h>
+
+#include "machine.h"
+
+// Filled by the start-up code from PSP:0080h before main runs.
+extern "C" uint8_t DosCommandTail[128];
+
+static uint8_t InByte(uint16_t port);
+#pragma aux InByte = \
+    "in al, dx" \
+    parm [dx] value [al] modify exact [al];
+
+static void OutByte(uint16_t port, uint8_t value);
+#pragma aux OutByte = \
+    "out dx, al" \
+    parm [dx] [al] modify exact [];
+
+// INT 21h function 40h. DOS keeps every register but AX (the count written
+// or the error code); the carry flag tells which of the two AX holds, and
+// SBB turns it into the high word of the result: 0 or FFFFh.
+static uint32_t DosWriteCall(uint16_t handle, uint16_t length, const char* data);
+#pragma aux DosWriteCall = \
+    "mov ah, 40h" \
+    "int 21h" \
+    "sbb dx, dx" \
+    parm [bx] [cx] [dx] value [dx ax] modify exact [ax dx];
+
+// INT 21h function 4Ch: DOS does not come back.
+static void DosExitCall(uint8_t code);
+#pragma aux DosExitCall = \
+    "mov ah, 4Ch" \
+    "int 21h" \
+    parm [al] aborts;
+
+uint8_t PortIn(uint16_t port) { return InByte(port); }
+
+void PortOut(uint16_t port, uint8_t value) { OutByte(port, value); }
+
+uint16_t DosWrite(uint8_t handle, const char* data, uint16_t length,
+                  uint16_t* written) {
+  uint32_t answer = DosWriteCall(handle, length, data);
+  uint16_t ax = uint16_t(answer);
+  if (uint16_t(answer >> 16) != 0) return ax;
+  *written = ax;
+  return 0;
+}
+
+const uint8_t* CommandTail() { return DosCommandTail; }
+
+void ExitProgram(uint8_t code) { DosExitCall(code); }

@@ -1,0 +1,56 @@
+// The one rule every peer row is judged by: the emulator prints what the
+// simulated PC wired as that emulator prints, row for row. A row names the
+// emulator's settings, the machine description that reproduces them on the
+// simulated PC and the command; the judge runs the shipped .EXE there (the
+// PC rig, a20rig-run) and compares. The same command on the simulated PC
+// wired as a real AT (the two gates ORed) tells where the emulator differs
+// from real hardware: that sentence is derived from the two screens, never
+// typed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace judge {
+
+// What a peer showed for one command: its raw capture.
+struct Capture {
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+  int exit_code = -1;
+  // The machine after the program, where the peer can tell it (the boot
+  // loader's end line); unknown fields stay -1.
+  int line_on = -1;     // the wrap test
+  int port92_bit = -1;  // port 92h bit 1
+  int kbc_bit = -1;     // the 8042 output port bit 1 (D0h)
+};
+
+// One row: the command, and the two descriptions of the simulated PC.
+struct Row {
+  std::string program;  // TALMORE, ...
+  std::string args;     // as typed after the program name
+  std::string wired;    // the simulated PC wired as the emulator
+  std::string real;     // the same machine as a real AT
+  std::string real_title = "a real AT (the 8042 and port 92h gates ORed)";
+  std::string peer_title;  // the emulator, for the derived sentence
+};
+
+// The simulated PC's run of a row's command (the rig with --state).
+Capture Simulate(const std::string& description, const Row& row);
+
+struct Verdict {
+  std::vector<std::string> faults;  // empty: the peer showed what the wired PC shows
+  std::string differs;              // empty: a real AT shows the same
+  Capture wired, real;
+};
+
+// Judges a capture: output (the driver's entry address by form, VARNOSK's
+// counts by form), standard error, exit code, and the machine at the end
+// where the capture knows it.
+Verdict Judge(const Row& row, const Capture& peer);
+
+// The output without what differs between any two machines by nature: the
+// XMS driver's entry address and VARNOSK's counts.
+std::string Comparable(const std::string& out);
+
+}  // namespace judge
