@@ -36,6 +36,7 @@ const char* GatesWord(sim::A20Gates gates) {
     case sim::A20Gates::Or: return "or";
     case sim::A20Gates::LastWrite: return "last-write";
     case sim::A20Gates::OneLatch: return "one-latch";
+    case sim::A20Gates::None: return "none";
   }
   return "?";
 }
@@ -56,7 +57,7 @@ void PrintTo(const Row& row, std::ostream* os) {
 
 // The entry states each wiring allows: on an OR board the line is the OR of
 // the two bits; where the last write wins it is either bit; one latch
-// behind both is read back by both.
+// behind both is read back by both; without a gate (v86) it is always on.
 std::vector<Row> EntryStates(uint32_t count, Fault fault, const char* driver) {
   std::vector<Row> rows;
   for (int bits = 0; bits < 4; ++bits) {
@@ -67,6 +68,9 @@ std::vector<Row> EntryStates(uint32_t count, Fault fault, const char* driver) {
     if (kbc != port92) {
       rows.push_back({sim::A20Gates::LastWrite, kbc, port92, port92, count, fault, driver});
     }
+    // No gate at all: the line is on whatever the bits say (every method
+    // runs its 1000 tests in vain: the plain rows only).
+    if (count == 0 && fault == Fault::None) rows.push_back({sim::A20Gates::None, kbc, port92, true, count, fault, driver});
   }
   rows.push_back({sim::A20Gates::OneLatch, false, false, false, count, fault, driver});
   rows.push_back({sim::A20Gates::OneLatch, true, true, true, count, fault, driver});
