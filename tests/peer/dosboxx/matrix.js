@@ -289,10 +289,10 @@ const MACHINES = [
     driver: dx(false),
     on: false, entry2: 'DE', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
     // The memory never wraps: A20SCAN takes the line as on, and nothing
-    // switches it off; the driver's disable at count 0 answers 82h.
+    // switches it off; its driver disable cancels the enable it made first.
     scan: { entry: 'DEDDD', gates: SCAN_GATES, port92: false, panel: 'DEDD', fake: true, differs: AT_DIFFERS.scanFake,
       methods: ['no effect (off: none of 1000)', 'no effect (off: none of 1000)', 'no effect (off: none of 1000)',
-        'no effect (off: error 82h)'] },
+        'no effect (off: none of 1000)'] },
     dorvant: [
       { id: 'dorvant-e', args: 'E', entry: 'DE', now: 'EE', later: 'EE', differs: AT_DIFFERS.fake },
       { id: 'dorvant-d', args: 'D', entry: 'DE', error: '82', differs: AT_DIFFERS.fake },
