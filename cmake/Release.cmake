@@ -75,6 +75,10 @@ set_tests_properties(release.contents release.reproducible release.floppy_in_dos
 # The second build is the longest of them: start it early.
 set_tests_properties(release.reproducible PROPERTIES COST 60)
 
+# A clone with core.autocrlf=true checks out the files as stored.
+add_test(NAME release.line_ends COMMAND bash ${A20_RELEASE_TEST_DIR}/line_ends.sh)
+set_tests_properties(release.line_ends PROPERTIES LABELS release TIMEOUT 60)
+
 # The README's table of program sizes is the build's (core tests, no label):
 # scripts/exe-sizes.sh update writes it.
 add_test(NAME readme.exe_sizes
