@@ -1,5 +1,5 @@
 # The release files: A20TOOLS.ZIP, A20TOOLS.IMG, the FreeDOS package
-# a20tools.zip and SHA256SUM.TXT, written to dist/ by scripts/release.sh.
+# FREEDOS/A20TOOLS.ZIP and SHA256.TXT, written to dist/ by scripts/release.sh.
 #
 # Include this from the top-level CMakeLists.txt after A20_RELEASE_PROGRAMS
 # is set and every program in it has its add_dos_program. The list is the
