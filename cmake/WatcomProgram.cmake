@@ -11,8 +11,9 @@
 # of the default target, as add_dos_program does for the 386 programs.
 #
 # Every source given here is held to the dialect that both wpp and g++
-# take (README, "Building the DOS programs"): wpp compiles it with -w4 and
-# warnings as errors, so a construct it does not know breaks the build.
+# take (README, "Building the DOS programs"): wpp compiles it with every
+# warning (-wx) and warnings as errors, so a construct it does not know
+# breaks the build.
 #
 # Where Open Watcom comes from, first match wins:
 #   1. $WATCOM, its usual variable: $WATCOM/binl64/wpp or $WATCOM/bin/wpp,
@@ -101,7 +102,10 @@ set(A20_DOS16_CXX_FLAGS
   # No debug data, no file names in the objects: the same bytes from any
   # folder.
   -d0 -zld
-  -w4 -we -zq
+  # Every warning wpp knows, as an error.
+  -wx -we -zq
+  # Errors on the console only, no .err file beside the object.
+  -fr
   # Only the headers named here: the compiler's own and the library's.
   -x -i=${A20_WATCOM_INCLUDE} -i=${A20_DOS_LIB_DIR})
 

@@ -19,7 +19,7 @@ uint16_t TextLength(const char* text) {
 // 255, which an exit code cannot carry. It is the exit code too, except
 // where it is one of the program's result codes: that ends with 255.
 void FailOutput(uint8_t handle, uint16_t code) {
-  uint8_t reported = (code == 0 || code > 0xFF) ? 0xFF : uint8_t(code);
+  uint8_t reported = uint8_t((code == 0 || code > 0xFF) ? 0xFF : code);
   uint8_t exit_code = reported;
   if (reported >= ResultCodeFirst && reported <= ResultCodeLast) exit_code = 0xFF;
   uint8_t report_handle = handle == kStdErr ? kStdOut : kStdErr;

@@ -6,17 +6,7 @@
 
 #include <stdint.h>
 
-const uint16_t kKbcDataPort = 0x60;    // read: output buffer, write: input buffer
-const uint16_t kKbcStatusPort = 0x64;  // read: status, write: command
-
-// Status register bits.
-const uint8_t kKbcStatusOutputFull = 0x01;  // a byte waits in port 60h
-const uint8_t kKbcStatusInputFull = 0x02;   // the last byte written is not taken yet
-
-// Controller commands.
-const uint8_t kKbcCmdWriteCommandByte = 0x60;
-const uint8_t kKbcCmdReadOutputPort = 0xD0;
-const uint8_t kKbcCmdWriteOutputPort = 0xD1;
+#include "pc_hardware.h"  // the ports, status bits, commands, output port bits
 
 // Command bytes. Both keep scan-code translation on and the system flag set.
 // 74h: keyboard and auxiliary interfaces off, no IRQ 1 or IRQ 12, so no key
@@ -24,10 +14,6 @@ const uint8_t kKbcCmdWriteOutputPort = 0xD1;
 // 47h: both interfaces and both interrupts on again.
 const uint8_t kKbcCommandByteOff = 0x74;
 const uint8_t kKbcCommandByteOn = 0x47;
-
-// Output port bits.
-const uint8_t kKbcOutReset = 0x01;  // processor reset line, 0 = held in reset
-const uint8_t kKbcOutA20 = 0x02;    // A20 gate, 1 = enabled
 
 // Bound of every wait: 65536 status reads, counted by a 16-bit counter.
 // Polling, not a timer: a responsive controller answers within a few reads.

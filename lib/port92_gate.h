@@ -5,13 +5,7 @@
 #include <stdint.h>
 
 #include "machine.h"
-
-const uint16_t kPort92 = 0x92;
-const uint8_t kPort92A20 = 0x02;
-// A 1 written to bit 0 resets the processor. Some chipsets and emulators
-// read it back as 1 (an absent port reads FFh), so a byte read from the port
-// is never written back with it set.
-const uint8_t kPort92Reset = 0x01;
+#include "pc_hardware.h"  // kPort92, kPort92A20, kPort92Reset
 
 // Reads the port, sets or clears bit 1, clears bit 0 and writes the byte
 // back; every other bit is written as it was read. Static inline: each

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "pc_hardware.h"  // the FLAGS bits
+
 struct RegisterPack {
   // The 8- and 16-bit views overlay the low bytes of their 32-bit register,
   // little-endian, so storing AH or AX changes only those bytes of EAX.
@@ -32,9 +34,3 @@ struct FarAddress {
   uint16_t offset;
   uint16_t segment;
 };
-
-// FLAGS bits the gates and the simulated machine care about.
-const uint32_t kFlagCarry = 0x0001;
-const uint32_t kFlagZero = 0x0040;
-const uint32_t kFlagInterrupt = 0x0200;
-const uint32_t kFlagDirection = 0x0400;

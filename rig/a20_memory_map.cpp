@@ -15,9 +15,45 @@ namespace rig {
 // slowly), looked at on each access, so the rig needs no remapping when the
 // gate switches: a remap of the window would empty the processor's
 // translation caches, and VARNOSK switches the gate in a loop.
+//
+// The program's block above its load module (data, stack) is an I/O window
+// too, onto the same bytes of pc.memory: unicorn 2.0 allocates on every
+// store into memory mapped as plain memory (four times a store, the
+// stack's pushes included), and a window's store is one callback. No code
+// runs from there; the load module's own pages, code and data, stay plain
+// memory.
 void Rig::MapMemory() {
-  uc_mem_map_ptr(uc_, 0, kHmaBase, UC_PROT_ALL, pc_.memory.data());
+  uint32_t stores_begin = PageUp(Linear(load_.load_segment, 0) + load_.module_bytes);
+  uint32_t stores_end = PageUp(Linear(load_.psp_segment, 0) + load_.block_paragraphs * 16);
+  if (!loaded_ || stores_begin >= stores_end || stores_end > kHmaBase) {
+    stores_begin = stores_end = kHmaBase;
+  }
+  uc_mem_map_ptr(uc_, 0, stores_begin, UC_PROT_ALL, pc_.memory.data());
+  if (stores_end > stores_begin) {
+    uc_mmio_map(uc_, stores_begin, stores_end - stores_begin, ReadStoreWindow, this,
+                WriteStoreWindow, this);
+  }
+  if (stores_end < kHmaBase) {
+    uc_mem_map_ptr(uc_, stores_end, kHmaBase - stores_end, UC_PROT_ALL,
+                   pc_.memory.data() + stores_end);
+  }
+  stores_base_ = stores_begin;
   uc_mmio_map(uc_, kHmaBase, kHmaMapped, ReadHmaWindow, this, WriteHmaWindow, this);
+}
+
+uint64_t Rig::ReadStoreWindow(uc_engine*, uint64_t offset, unsigned size, void* self) {
+  Rig& rig = *static_cast<Rig*>(self);
+  const uint8_t* at = rig.pc_.memory.data() + rig.stores_base_ + offset;
+  uint64_t value = 0;
+  for (unsigned i = 0; i < size && i < 8; ++i) value |= uint64_t(at[i]) << (8 * i);
+  return value;
+}
+
+void Rig::WriteStoreWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                           void* self) {
+  Rig& rig = *static_cast<Rig*>(self);
+  uint8_t* at = rig.pc_.memory.data() + rig.stores_base_ + offset;
+  for (unsigned i = 0; i < size && i < 8; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 
 uint32_t Rig::Physical(uint32_t linear) const {
@@ -80,16 +116,11 @@ void Rig::OnMemoryAccess(bool write, uint32_t address, int size) {
   uint32_t end = address + uint32_t(size);
   if (address >= program_code_.begin && end <= program_code_.end) return;
   if (Accessible(address, end, write)) {
-    // The wrap test begins at 0000:0000: a slow gate settles by such reads,
-    // and the rig remaps before the test's high copy, as in the host build.
-    if (!write && address == 0) sim::NoteWrapTestRead(pc_.board);
-    // What the simulated PC charges for these reads in the host build: the
-    // tick count once per load, the wrap test's bytes one by one. Time
-    // passes before the load, so a tick that falls due is what it reads.
-    bool tick = address < sim::kTickCountAddress + kTickCountBytes &&
-                end > sim::kTickCountAddress;
-    sim::AdvanceTime(pc_, tick ? pc_.costs.tick_read_ns
-                               : pc_.costs.memory_byte_ns * uint64_t(size));
+    // Outside its block the program may only read (the wrap test, the
+    // tick count): the rules of such a load are the simulated PC's, as in
+    // the host build. The hook comes before the load, so a slow gate has
+    // followed before the test's high copy is read.
+    if (!write) sim::ProgramMemoryRead(pc_, address, uint32_t(size));
     return;
   }
   Fail(Format("%s %d bytes at linear %06Xh, outside the memory the program may touch, at %s",

@@ -6,16 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "pc_hardware.h"  // the FLAGS bits
+
 namespace rig {
 
 constexpr uint32_t kHmaBase = 0x100000;
 constexpr uint32_t kHmaMapped = 0x10000;       // 1 MiB to 1 MiB + 64 KiB
+// unicorn maps memory in pages of 4 KiB.
+constexpr uint32_t kPageBytes = 0x1000;
+inline uint32_t PageUp(uint32_t address) { return (address + kPageBytes - 1) & ~(kPageBytes - 1); }
 
 // What the programs read outside their own block: the first 256 bytes of
 // the vector table (the A20 wrap test), the BIOS tick count, and the 256
 // bytes at FFFF:0010 that the wrap test compares with them.
 constexpr uint32_t kWrapTestBytes = 0x100;
-constexpr uint32_t kTickCountBytes = 4;
 
 // A stub is the trap, INT FFh, then the real return: IRET for a vector's
 // stand-in, RETF for a far-call target. The rig knows each trap by its
@@ -32,11 +36,8 @@ constexpr uint8_t kDosInterrupt = 0x21;
 // processor: CF PF AF ZF SF TF IF DF OF, IOPL, NT, AC, ID. Bit 1 is always
 // set.
 constexpr uint32_t kSettableFlags = 0x00247FD5;
-constexpr uint32_t kFixedFlags = 0x00000002;
-constexpr uint32_t kFlagTrap = 0x00000100;
-constexpr uint32_t kFlagAlignment = 0x00040000;
 
-inline uint32_t Normalized(uint32_t flags) { return (flags & kSettableFlags) | kFixedFlags; }
+inline uint32_t Normalized(uint32_t flags) { return (flags & kSettableFlags) | kFlagAlwaysOne; }
 
 inline uint32_t Linear(uint16_t segment, uint16_t offset) {
   return uint32_t(segment) * 16 + offset;

@@ -106,7 +106,7 @@ bool Rig::LoadImage(const MzImage& mz, std::string* error) {
   program_code_ = {psp, block_end};
   data_.push_back({psp, block_end, true});
   data_.push_back({0, kWrapTestBytes, false});
-  data_.push_back({sim::kTickCountAddress, sim::kTickCountAddress + kTickCountBytes, false});
+  data_.push_back({sim::kTickCountAddress, sim::kTickCountAddress + sim::kTickCountBytes, false});
   data_.push_back({kHmaBase, kHmaBase + kWrapTestBytes, false});
   load_ = info;
   loaded_ = true;

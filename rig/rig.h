@@ -54,6 +54,7 @@
 #include "exe.h"
 #include "pc.h"
 #include "register_pack.h"
+#include "run_command.h"
 
 namespace rig {
 
@@ -80,12 +81,9 @@ struct InstructionCounts {
 // is how many bytes there are to look at.
 bool BeyondThe8086(const uint8_t* code, size_t length);
 
-struct RigOptions {
-  // A run that has not ended after this many instructions is stopped.
-  uint64_t instruction_budget = 500000000;
-  // Virtual time per instruction, on top of what the devices charge: about
-  // a 386 at 33 MHz.
-  uint64_t instruction_ns = 100;
+// The instruction budget and each instruction's time (sim::RigLimits, where
+// the rig's command line sets them), and the registers' start.
+struct RigOptions : sim::RigLimits {
   // DOS sets the 16-bit registers of an EXE and leaves the upper halves of
   // the 32-bit ones as earlier code left them: start with this pattern
   // there, so that code relying on clean upper halves shows itself.
@@ -217,6 +215,9 @@ class Rig {
   void SyncInterruptFlag(bool timed = true);
   void MapMemory();
   uint32_t Physical(uint32_t linear) const;  // through the A20 gate
+  static uint64_t ReadStoreWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
+  static void WriteStoreWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
+                               void* self);
   static uint64_t ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
   static void WriteHmaWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
                              void* self);
@@ -245,6 +246,7 @@ class Rig {
   bool ran_ = false;
 
   Range program_code_ = {0, 0};
+  uint32_t stores_base_ = 0;  // where the window over the block's data and stack begins
   std::vector<CodeRange> code_;
   mutable size_t last_code_range_ = 0;
   std::vector<DataRange> data_;

@@ -77,7 +77,7 @@ RigResult Rig::Run() {
   SetReg32(UC_X86_REG_ESP, upper | load_.entry_sp);
   SetReg16(UC_X86_REG_CS, load_.entry_cs);
   SetReg32(UC_X86_REG_EIP, load_.entry_ip);
-  SetReg32(UC_X86_REG_EFLAGS, kFixedFlags | (pc_.interrupts_enabled ? kFlagInterrupt : 0));
+  SetReg32(UC_X86_REG_EFLAGS, kFlagAlwaysOne | (pc_.interrupts_enabled ? kFlagInterrupt : 0));
 
   while (!stop_) {
     uint32_t start = Linear(Reg16(UC_X86_REG_CS), Reg16(UC_X86_REG_IP));

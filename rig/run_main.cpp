@@ -9,29 +9,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "description.h"
-#include "parse.h"
+#include "tools/programs.h"
 #include "rig.h"
-#include "run_output.h"
+#include "run_command.h"
 
 namespace {
-
-void Usage() {
-  std::fprintf(stderr,
-               "usage: a20rig-run [machine options] [rig options] PROGRAM [ARGS...]\n"
-               "PROGRAM: a name (TALMORE runs <build>/dos/TALMORE.EXE) or a path to an .EXE\n"
-               "machine options:\n%s"
-               "rig options:\n%s"
-               "  --count                   report the instructions executed, by place\n"
-               "  --state                   report the machine state after the run\n"
-               "  --budget=N                stop a run after N instructions\n"
-               "  --instruction-ns=N        virtual time per instruction (default 100)\n",
-               sim::MachineOptionsHelp().c_str(), sim::RunCommandOptionsHelp().c_str());
-}
 
 // The build's dos folder lies beside this executable.
 std::string DosDir() {
@@ -72,60 +56,43 @@ void ReportState(const sim::Pc& pc, const rig::RigResult& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> options;
-  std::string trace_file;
-  bool count = false;
-  bool state = false;
-  rig::RigOptions rig_options;
-  int i = 1;
-  for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-    std::string option = argv[i];
-    if (option == "--help") {
-      Usage();
-      return 0;
+  std::string exe;
+  rig::RigResult rig_result;
+  sim::RunCommandSpec spec;
+  spec.name = "a20rig-run";
+  spec.rig = true;
+  spec.usage = "usage: a20rig-run [machine options] [rig options] PROGRAM [ARGS...]\n"
+               "PROGRAM: a name (TALMORE runs <build>/dos/TALMORE.EXE) or a path to an .EXE\n"
+               "programs: " + ProgramNames();
+  // A name is a program's, as in the host build; a path is any .EXE.
+  spec.find = [&](const sim::RunCommand& command, std::string* error) {
+    if (command.program.find('/') != std::string::npos) {
+      exe = command.program;
+      return true;
     }
-    if (option.rfind("--trace=", 0) == 0) {
-      trace_file = option.substr(8);
-    } else if (option == "--count") {
-      count = true;
-    } else if (option == "--state") {
-      state = true;
-    } else if (option.rfind("--budget=", 0) == 0) {
-      if (!sim::ParseDecimal(option.substr(9), &rig_options.instruction_budget)) {
-        return sim::UsageError("a20rig-run", "bad option: " + option);
-      }
-    } else if (option.rfind("--instruction-ns=", 0) == 0) {
-      if (!sim::ParseDecimal(option.substr(17), &rig_options.instruction_ns)) {
-        return sim::UsageError("a20rig-run", "bad option: " + option);
-      }
-    } else {
-      options.push_back(option);
+    const Program* program = FindProgram(command.program);
+    if (program == nullptr) {
+      *error = UnknownProgram(command.program);
+      return false;
     }
-  }
-  if (i >= argc) {
-    Usage();
-    return sim::UsageError("a20rig-run", "no program named");
-  }
-  std::string exe = rig::ExePath(DosDir(), argv[i]);
-
-  sim::Pc pc;
-  std::string error;
-  if (!sim::BuildMachine(pc, options, &error)) {
-    return sim::UsageError("a20rig-run", error);
-  }
-  std::vector<std::string> words(argv + i + 1, argv + argc);
-  sim::SetCommandLine(pc, words);
-
-  rig::Rig rig(pc, rig_options);
-  if (!rig.LoadExe(exe, &error)) {
-    return sim::UsageError("a20rig-run", error);
-  }
-  rig::RigResult result = rig.Run();
-
-  sim::ReplayConsole(pc);
-  if (!trace_file.empty()) sim::WriteTraceFile(pc, trace_file);
-  if (count) ReportCounts(result.counts);
-  if (state) ReportState(pc, result);
-  return sim::RunExitStatus("a20rig-run", result.fault, result.interrupts_on_at_exit,
-                            result.exit_code);
+    exe = rig::ExePath(DosDir(), program->name);
+    return true;
+  };
+  spec.run = [&](sim::Pc& pc, const sim::RunCommand& command, sim::RunResult* result,
+                 std::string* error) {
+    rig::RigOptions options;
+    static_cast<sim::RigLimits&>(options) = command.limits;
+    rig::Rig rig(pc, options);
+    if (!rig.LoadExe(exe, error)) return false;
+    rig_result = rig.Run();
+    result->exit_code = rig_result.exit_code;
+    result->fault = rig_result.fault;
+    result->interrupts_on_at_exit = rig_result.interrupts_on_at_exit;
+    return true;
+  };
+  spec.report = [&](const sim::Pc& pc, const sim::RunCommand& command) {
+    if (command.count) ReportCounts(rig_result.counts);
+    if (command.state) ReportState(pc, rig_result);
+  };
+  return sim::RunCommandMain(argc, argv, spec);
 }

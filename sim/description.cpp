@@ -1,5 +1,6 @@
 #include "description.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "parse.h"
@@ -101,234 +102,320 @@ bool ParseKbcMode(const std::string& value, Kbc* kbc) {
 }
 
 // ---------------------------------------------------------------------------
-// The options, one row each
+// Row makers: a row's accepted words, its values text and the default its
+// help names come from one list and from the PC as ResetPc builds it.
 // ---------------------------------------------------------------------------
 
 using Value = const std::string&;
 
-const std::vector<MachineOption> kMachineOptions = {
-    // --- Port 92h
-    {{"--port92", "present|absent|readonly|HEX",
-      "port 92h; absent reads FFh and ignores writes; HEX: present, holding that byte"},
-     [](Pc& pc, Value v) {
-       if (v == "present") pc.port92.mode = Port92Mode::Present;
-       else if (v == "absent") pc.port92.mode = Port92Mode::Absent;
-       else if (v == "readonly") pc.port92.mode = Port92Mode::ReadOnly;
-       else if (ParseHex(v, &pc.port92.value)) pc.port92.mode = Port92Mode::Present;
-       else return false;
-       return true;
-     }},
-    {{"--port92-value", "HEX", "the byte port 92h holds at start (default 00h)"},
-     [](Pc& pc, Value v) { return ParseHex(v, &pc.port92.value); }},
+const Pc& DefaultPc() {
+  static const Pc pc = [] {
+    Pc built;
+    ResetPc(built);
+    return built;
+  }();
+  return pc;
+}
 
-    // --- The 8042
-    {{"--a20", "on|off", "A20 through the 8042 output port bit 1, as the BIOS leaves it"},
-     [](Pc& pc, Value v) {
-       if (v == "on") pc.kbc.output_port |= kKbcOutA20;
-       else if (v == "off") pc.kbc.output_port &= uint8_t(~kKbcOutA20);
-       else return false;
-       return true;
-     }},
-    {{"--kbc-out", "HEX", "the 8042 output port byte (default DDh: reset line high, A20 off)"},
-     [](Pc& pc, Value v) { return ParseHex(v, &pc.kbc.output_port); }},
-    {{"--kbc", "ready|slow:N|stuck-input|stuck-output:HEX|silent[:HEX]",
-      "how the 8042 answers: at once; taking each byte at the Nth status read and answering "
-      "N reads later; input buffer stuck full (takes nothing); output buffer stuck full with "
-      "HEX (answers never get through); never answering (port 60h keeps its last byte, HEX, "
-      "default 00h)"},
-     [](Pc& pc, Value v) { return ParseKbcMode(v, &pc.kbc); }},
-    {{"--kbc-cmd", "HEX", "the 8042 command byte at start (default 45h)"},
-     [](Pc& pc, Value v) { return ParseHex(v, &pc.kbc.command_byte); }},
-    {{"--kbc-stale", "HEX",
-      "a byte nobody read waits in the 8042 output buffer (a key release, say 9Ch)"},
-     [](Pc& pc, Value v) {
-       if (!ParseHex(v, &pc.kbc.data)) return false;
-       pc.kbc.output_full = true;
-       return true;
-     }},
-
-    {{"--a20-settle", "N",
-      "the memory follows a change of the A20 gate only after N wrap tests (each begins with "
-      "a read of 0000:0000) have still seen the old state (default 0: at once); the 8042, "
-      "port 92h, the XMS driver and the BIOS see the gate at once"},
-     [](Pc& pc, Value v) { return ParseDecimal(v, &pc.board.settle_tests); }},
-    {{"--a20-gates", "or|last-write|one-latch|none",
-      "how the A20 line follows the 8042 output port bit 1 and port 92h bit 1 (default or: "
-      "either enables it, as on real PCs); last-write, as QEMU: every write of either sets the "
-      "line from its bit, changed or not, and each reads back its own bit; one-latch, as Bochs: "
-      "one latch that a write of either sets and both read back (D0h and port 92h); at start "
-      "the line is the OR of the two; none, as v86: no gate, the line is always on and the "
-      "two bits are plain latches that read back what was written and gate nothing"},
-     [](Pc& pc, Value v) {
-       if (v == "or") pc.board.gates = A20Gates::Or;
-       else if (v == "last-write") pc.board.gates = A20Gates::LastWrite;
-       else if (v == "one-latch") pc.board.gates = A20Gates::OneLatch;
-       else if (v == "none") pc.board.gates = A20Gates::None;
-       else return false;
-       return true;
-     }},
-    {{"--kbc-d1", "take|ignore",
-      "whether the 8042 carries out D1h (default take); ignore drops the command and its "
-      "byte goes to the keyboard, so the output port keeps its byte"},
-     [](Pc& pc, Value v) {
-       if (v == "take") pc.kbc.ignores_d1 = false;
-       else if (v == "ignore") pc.kbc.ignores_d1 = true;
-       else return false;
-       return true;
-     }},
-
-    // --- The BIOS clock
-    {{"--start-tick", "N", "the BIOS tick count at start (0 to 1573039, default 0)"},
-     [](Pc& pc, Value v) {
-       uint64_t ticks = 0;
-       if (!ParseDecimal(v, kTicksPerDay - 1, &ticks)) return false;
-       SetTickCount(pc, uint32_t(ticks));
-       return true;
-     }},
-
-    // --- The BIOS A20 service behind INT 15h (bios_a20.h)
-    {{"--bios-a20", "present|absent|unanswered|failing",
-      "the BIOS A20 service, INT 15h AX = 2400h-2403h (default present): absent sets CF with "
-      "AH = 86h; unanswered is a bare IRET that leaves AX as loaded; failing sets CF with "
-      "AH = 01h for 2400h and 2401h, status and support still answer"},
-     [](Pc& pc, Value v) {
-       if (v == "present") pc.bios_a20.mode = BiosA20Mode::Present;
-       else if (v == "absent") pc.bios_a20.mode = BiosA20Mode::Absent;
-       else if (v == "unanswered") pc.bios_a20.mode = BiosA20Mode::Unanswered;
-       else if (v == "failing") pc.bios_a20.mode = BiosA20Mode::Failing;
-       else return false;
-       return true;
-     }},
-    {{"--bios-a20-gate", "port92|kbc|none",
-      "how 2401h and 2400h switch A20: port 92h bit 1 (default), the 8042 (D1h, DFh or DDh), "
-      "or not at all (they report success and the line stays)"},
-     [](Pc& pc, Value v) {
-       if (v == "port92") pc.bios_a20.gate = BiosA20Gate::Port92;
-       else if (v == "kbc") pc.bios_a20.gate = BiosA20Gate::Kbc;
-       else if (v == "none") pc.bios_a20.gate = BiosA20Gate::None;
-       else return false;
-       return true;
-     }},
-    {{"--bios-a20-status", "line|port92",
-      "what 2402h answers: the A20 line (default), or port 92h bit 1 as read from the port, "
-      "as SeaBIOS does"},
-     [](Pc& pc, Value v) {
-       if (v == "line") pc.bios_a20.status = BiosA20Status::Line;
-       else if (v == "port92") pc.bios_a20.status = BiosA20Status::Port92;
-       else return false;
-       return true;
-     }},
-    {{"--bios-a20-support", "HEX4",
-      "BX of 2403h, the gates the BIOS claims: bit 0 the 8042, bit 1 port 92h (default 0003h)"},
-     [](Pc& pc, Value v) { return ParseHex(v, &pc.bios_a20.support); }},
-
-    // --- The XMS driver
-    {{"--xms", "present|absent",
-      "the XMS driver behind INT 2Fh (default present: XMS 3.00, revision 3.95, HMA, entry "
-      "0FE1:0010, switching A20 through the 8042)"},
-     [](Pc& pc, Value v) {
-       if (v == "present") pc.xms.present = true;
-       else if (v == "absent") pc.xms.present = false;
-       else return false;
-       return true;
-     }},
-    {{"--xms-check-al", "HEX",
-      "what the 4300h installation check hands back in AL (default 80h, \"installed\")"},
-     [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.check_al); }},
-    {{"--xms-check-ah", "HEX", "what it hands back in AH (default: AH as loaded)"},
-     [](Pc& pc, Value v) {
-       if (!ParseHex(v, &pc.xms.check_ah)) return false;
-       pc.xms.check_ah_set = true;
-       return true;
-     }},
-    {{"--xms-check-bx", "HEX4", "what it hands back in BX (default: BX as loaded)"},
-     [](Pc& pc, Value v) {
-       if (!ParseHex(v, &pc.xms.check_bx)) return false;
-       pc.xms.check_bx_set = true;
-       return true;
-     }},
-    {{"--xms-entry", "SEG:OFF",
-      "the entry address 4310h gives in ES:BX; a driver can be only where DOS loads drivers, "
-      "from 0050:0000 up to the program's PSP or in upper memory (C000:0000-EFFF:000F), its "
-      "first 3 bytes included; a far call to an entry elsewhere (0000:0000 included) stops the "
-      "run, in both builds with the same message"},
-     [](Pc& pc, Value v) { return ParseFarAddress(v, &pc.xms.entry); }},
-    {{"--xms-version", "HEX4", "AX of function 00h, the XMS version (default 0300h)"},
-     [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.version); }},
-    {{"--xms-revision", "HEX4", "BX of function 00h, the driver revision (default 035Fh)"},
-     [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.revision); }},
-    {{"--hma", "present|absent", "DX of function 00h: 0001h or 0000h (default present)"},
-     [](Pc& pc, Value v) {
-       if (v == "present") pc.xms.hma_dx = 0x0001;
-       else if (v == "absent") pc.xms.hma_dx = 0x0000;
-       else return false;
-       return true;
-     }},
-    {{"--xms-dx", "HEX4", "DX of function 00h, any word"},
-     [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.hma_dx); }},
-    {{"--xms-gate", "kbc|port92|none",
-      "how local enable and disable (05h/06h, counted) switch A20, by the driver's own port "
-      "I/O: 8042 output port bit 1 (command D1h), port 92h bit 1, or not at all (the calls "
-      "report success, the line stays); a line that does not follow gives 82h, a disable that "
-      "leaves it on 94h; other functions answer 80h"},
-     [](Pc& pc, Value v) {
-       if (v == "kbc") pc.xms.gate = XmsGate::Kbc;
-       else if (v == "port92") pc.xms.gate = XmsGate::Port92;
-       else if (v == "none") pc.xms.gate = XmsGate::None;
-       else return false;
-       return true;
-     }},
-    {{"--xms-disable-at-zero", "switch|fail",
-      "a local disable (06h) with no local enable outstanding: switches the line off as the "
-      "last disable does (default switch), or answers 82h and leaves the line (fail, as "
-      "DOSBox-X's driver does)"},
-     [](Pc& pc, Value v) {
-       if (v == "switch") pc.xms.zero_disable = XmsZeroDisable::Switch;
-       else if (v == "fail") pc.xms.zero_disable = XmsZeroDisable::Fail;
-       else return false;
-       return true;
-     }},
-    {{"--xms-enable-gate", "always|first",
-      "which local enables (05h) move the gate: every one (default always), or only the one "
-      "that takes the count from 0 (first, as DOSBox-X's driver does: a later enable counts "
-      "and answers success, and a line another program switched off stays off)"},
-     [](Pc& pc, Value v) {
-       if (v == "always") pc.xms.enable_gate = XmsEnableGate::Always;
-       else if (v == "first") pc.xms.enable_gate = XmsEnableGate::First;
-       else return false;
-       return true;
-     }},
-    {{"--xms-script", "FN:AX:BL[,...]",
-      "scripted answers for function FN, in order, the last repeating; FN:model lets the "
-      "driver answer that call; e.g. 07:0100:00, 05:0000:82, 07:model,07:0000:80; may be "
-      "given again"},
-     [](Pc& pc, Value v) { return ParseScript(v, &pc.xms.script); }},
-    {{"--xms-cost", "NS", "virtual time of each driver call (default 2000)"},
-     [](Pc& pc, Value v) { return ParseDecimal(v, &pc.xms.cost_ns); }},
-
-    // --- DOS
-    {{"--dos", "low|high",
-      "where DOS runs (default low); high (DOS=HIGH, in the HMA, with an XMS driver present): "
-      "DOS makes one local enable at its start, so A20 is on when the program starts, and at "
-      "every INT 21h call that finds the line off it makes another before it goes on"},
-     [](Pc& pc, Value v) {
-       if (v == "low") pc.dos.high = false;
-       else if (v == "high") pc.dos.high = true;
-       else return false;
-       return true;
-     }},
-    {{"--stdout", "ok|fail:CODE|full:BYTES",
-      "DOS handle 1: every write fails with CODE, or the disk is full after BYTES"},
-     [](Pc& pc, Value v) { return ParseStream(v, &pc.console.out); }},
-    {{"--stderr", "ok|fail:CODE|full:BYTES", "the same for handle 2"},
-     [](Pc& pc, Value v) { return ParseStream(v, &pc.console.err); }},
+// A field of one part of the PC: pc.port92.value is In(&Pc::port92, &Port92::value).
+template <typename Part, typename T>
+struct Field {
+  using Type = T;
+  Part Pc::*part;
+  T Part::*member;
+  T Get(const Pc& pc) const { return pc.*part.*member; }
+  void Set(Pc& pc, T value) const { pc.*part.*member = value; }
 };
 
-const std::vector<OptionHelp> kRunCommandOptions = {
-    {"--trace", "FILE",
-     "(command line only) write every port access to FILE, one a line (out 64h=D1h); those "
-     "of the XMS driver's and the BIOS's own code begin with xms and bios"},
+template <typename Part, typename T>
+Field<Part, T> In(Part Pc::*part, T Part::*member) {
+  return {part, member};
+}
+
+// The 8042 output port's A20 bit, as the BIOS leaves it.
+struct KbcA20Bit {
+  using Type = bool;
+  bool Get(const Pc& pc) const { return KbcDrivesA20(pc.kbc); }
+  void Set(Pc& pc, bool on) const {
+    pc.kbc.output_port = on ? uint8_t(pc.kbc.output_port | kKbcOutA20)
+                            : uint8_t(pc.kbc.output_port & ~kKbcOutA20);
+  }
 };
+
+// The help with "{}" replaced by the default's text.
+std::string WithDefault(std::string help, const std::string& default_text) {
+  size_t at = help.find("{}");
+  if (at != std::string::npos) help.replace(at, 2, default_text);
+  return help;
+}
+
+std::string HexText(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llXh", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+template <typename T>
+struct Word {
+  const char* word;
+  T value;
+};
+
+// One word of a list sets the field; other_values and other take what is
+// not one of the words (port 92h's HEX).
+template <typename Access>
+MachineOption Choice(const char* name, Access access,
+                     std::vector<Word<typename Access::Type>> words, const std::string& help,
+                     const char* other_values = nullptr,
+                     bool (*other)(Pc&, Value) = nullptr) {
+  std::string values;
+  std::string default_word;
+  for (const auto& word : words) {
+    values += (values.empty() ? "" : "|") + std::string(word.word);
+    if (default_word.empty() && word.value == access.Get(DefaultPc())) default_word = word.word;
+  }
+  if (other_values != nullptr) values += std::string("|") + other_values;
+  return {{name, values, WithDefault(help, default_word)}, [=](Pc& pc, Value v) {
+            for (const auto& word : words) {
+              if (v == word.word) {
+                access.Set(pc, word.value);
+                return true;
+              }
+            }
+            return other != nullptr && other(pc, v);
+          }};
+}
+
+// A byte (HEX) or a word (HEX4) in hex; the default as 00h or 0000h.
+template <typename Access>
+MachineOption Hex(const char* name, Access access, const std::string& help) {
+  using T = typename Access::Type;
+  constexpr int kDigits = int(sizeof(T) * 2);
+  return {{name, kDigits == 2 ? "HEX" : "HEX4",
+           WithDefault(help, HexText(access.Get(DefaultPc()), kDigits))},
+          [=](Pc& pc, Value v) {
+            T value = 0;
+            if (!ParseHex(v, &value)) return false;
+            access.Set(pc, value);
+            return true;
+          }};
+}
+
+// A decimal number from min to max.
+template <typename Access>
+MachineOption Decimal(const char* name, const char* values, Access access, uint64_t min,
+                      uint64_t max, const std::string& help) {
+  return {{name, values, WithDefault(help, std::to_string(access.Get(DefaultPc())))},
+          [=](Pc& pc, Value v) {
+            uint64_t value = 0;
+            if (!ParseDecimal(v, max, &value) || value < min) return false;
+            access.Set(pc, typename Access::Type(value));
+            return true;
+          }};
+}
+
+// XMS versions and driver revisions as their owners write them: 0300h is
+// 3.00, 035Fh is 3.95 (the low byte in decimal).
+std::string VersionText(uint16_t word) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%02u", unsigned(word >> 8), unsigned(word & 0xFF));
+  return text;
+}
+
+std::string FarText(FarAddress address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", address.segment, address.offset);
+  return text;
+}
+
+// The cheapest and the dearest driver call the simulated PC takes. VARNOSK
+// counts the calls of 3 seconds: a cheaper call makes more of them than a
+// run can make (the rig stops at its instruction budget, the host build
+// would run for minutes, at 0 for ever); a dearer one lets a batch of calls
+// outlast the BIOS clock's day (and near 2^64 the clock would wrap).
+constexpr uint64_t kXmsCostMinNs = 1000;
+constexpr uint64_t kXmsCostMaxNs = 60000000000;
+
+// ---------------------------------------------------------------------------
+// The options, one row each
+// ---------------------------------------------------------------------------
+
+std::vector<MachineOption> MakeMachineOptions() {
+  const Pc& defaults = DefaultPc();
+  const XmsGate gate = defaults.xms.gate;
+  const std::string xms_help =
+      "the XMS driver behind INT 2Fh (default {}: XMS " + VersionText(defaults.xms.version) +
+      ", revision " + VersionText(defaults.xms.revision) + ", " +
+      (defaults.xms.hma_dx != 0 ? "HMA" : "no HMA") + ", entry " + FarText(defaults.xms.entry) +
+      ", switching A20 through " +
+      (gate == XmsGate::Kbc ? "the 8042" : gate == XmsGate::Port92 ? "port 92h" : "nothing") +
+      ")";
+  return {
+      // --- Port 92h
+      Choice("--port92", In(&Pc::port92, &Port92::mode),
+             {{"present", Port92Mode::Present},
+              {"absent", Port92Mode::Absent},
+              {"readonly", Port92Mode::ReadOnly}},
+             "port 92h; absent reads FFh and ignores writes; HEX: present, holding that byte",
+             "HEX",
+             [](Pc& pc, Value v) {
+               if (!ParseHex(v, &pc.port92.value)) return false;
+               pc.port92.mode = Port92Mode::Present;
+               return true;
+             }),
+      Hex("--port92-value", In(&Pc::port92, &Port92::value),
+          "the byte port 92h holds at start (default {})"),
+
+      // --- The 8042
+      Choice("--a20", KbcA20Bit{}, {{"on", true}, {"off", false}},
+             "A20 through the 8042 output port bit 1, as the BIOS leaves it"),
+      Hex("--kbc-out", In(&Pc::kbc, &Kbc::output_port),
+          "the 8042 output port byte (default {}: reset line high, A20 off)"),
+      {{"--kbc", "ready|slow:N|stuck-input|stuck-output:HEX|silent[:HEX]",
+        "how the 8042 answers: at once; taking each byte at the Nth status read and "
+        "answering N reads later; input buffer stuck full (takes nothing); output buffer "
+        "stuck full with HEX (answers never get through); never answering (port 60h keeps "
+        "its last byte, HEX, default " +
+            HexText(defaults.kbc.data, 2) + ")"},
+       [](Pc& pc, Value v) { return ParseKbcMode(v, &pc.kbc); }},
+      Hex("--kbc-cmd", In(&Pc::kbc, &Kbc::command_byte),
+          "the 8042 command byte at start (default {})"),
+      {{"--kbc-stale", "HEX",
+        "a byte nobody read waits in the 8042 output buffer (a key release, say 9Ch)"},
+       [](Pc& pc, Value v) {
+         if (!ParseHex(v, &pc.kbc.data)) return false;
+         pc.kbc.output_full = true;
+         return true;
+       }},
+
+      Decimal("--a20-settle", "N", In(&Pc::board, &Board::settle_tests), 0, UINT32_MAX,
+              "the memory follows a change of the A20 gate only after N wrap tests (each "
+              "begins with a read of 0000:0000) have still seen the old state (default {}: "
+              "at once); the 8042, port 92h, the XMS driver and the BIOS see the gate at once"),
+      Choice("--a20-gates", In(&Pc::board, &Board::gates),
+             {{"or", A20Gates::Or},
+              {"last-write", A20Gates::LastWrite},
+              {"one-latch", A20Gates::OneLatch},
+              {"none", A20Gates::None}},
+             "how the A20 line follows the 8042 output port bit 1 and port 92h bit 1 (default "
+             "{}: either enables it, as on real PCs); last-write, as QEMU: every write of "
+             "either sets the line from its bit, changed or not, and each reads back its own "
+             "bit; one-latch, as Bochs: one latch that a write of either sets and both read "
+             "back (D0h and port 92h); at start the line is the OR of the two; none, as v86: "
+             "no gate, the line is always on and the two bits are plain latches that read "
+             "back what was written and gate nothing"),
+      Choice("--kbc-d1", In(&Pc::kbc, &Kbc::ignores_d1), {{"take", false}, {"ignore", true}},
+             "whether the 8042 carries out D1h (default {}); ignore drops the command and its "
+             "byte goes to the keyboard, so the output port keeps its byte"),
+
+      // --- The BIOS clock
+      {{"--start-tick", "N",
+        "the BIOS tick count at start (0 to " + std::to_string(kTicksPerDay - 1) +
+            ", default " + std::to_string(TickCount(defaults)) + ")"},
+       [](Pc& pc, Value v) {
+         uint64_t ticks = 0;
+         if (!ParseDecimal(v, kTicksPerDay - 1, &ticks)) return false;
+         SetTickCount(pc, uint32_t(ticks));
+         return true;
+       }},
+
+      // --- The BIOS A20 service behind INT 15h (bios_a20_service.h)
+      Choice("--bios-a20", In(&Pc::bios_a20, &BiosA20::mode),
+             {{"present", BiosA20Mode::Present},
+              {"absent", BiosA20Mode::Absent},
+              {"unanswered", BiosA20Mode::Unanswered},
+              {"failing", BiosA20Mode::Failing}},
+             "the BIOS A20 service, INT 15h AX = 2400h-2403h (default {}): absent sets CF "
+             "with AH = 86h; unanswered is a bare IRET that leaves AX as loaded; failing sets "
+             "CF with AH = 01h for 2400h and 2401h, status and support still answer"),
+      Choice("--bios-a20-gate", In(&Pc::bios_a20, &BiosA20::gate),
+             {{"port92", BiosA20Gate::Port92},
+              {"kbc", BiosA20Gate::Kbc},
+              {"none", BiosA20Gate::None}},
+             "how 2401h and 2400h switch A20 (default {}): port 92h bit 1, the 8042 (D1h, "
+             "DFh or DDh), or not at all (they report success and the line stays)"),
+      Choice("--bios-a20-status", In(&Pc::bios_a20, &BiosA20::status),
+             {{"line", BiosA20Status::Line}, {"port92", BiosA20Status::Port92}},
+             "what 2402h answers (default {}): the A20 line, or port 92h bit 1 as read from "
+             "the port, as SeaBIOS does"),
+      Hex("--bios-a20-support", In(&Pc::bios_a20, &BiosA20::support),
+          "BX of 2403h, the gates the BIOS claims: bit 0 the 8042, bit 1 port 92h (default "
+          "{})"),
+
+      // --- The XMS driver
+      Choice("--xms", In(&Pc::xms, &XmsDriver::present), {{"present", true}, {"absent", false}},
+             xms_help),
+      Hex("--xms-check-al", In(&Pc::xms, &XmsDriver::check_al),
+          "what the 4300h installation check hands back in AL (default {}, \"installed\")"),
+      {{"--xms-check-ah", "HEX", "what it hands back in AH (default: AH as loaded)"},
+       [](Pc& pc, Value v) {
+         if (!ParseHex(v, &pc.xms.check_ah)) return false;
+         pc.xms.check_ah_set = true;
+         return true;
+       }},
+      {{"--xms-check-bx", "HEX4", "what it hands back in BX (default: BX as loaded)"},
+       [](Pc& pc, Value v) {
+         if (!ParseHex(v, &pc.xms.check_bx)) return false;
+         pc.xms.check_bx_set = true;
+         return true;
+       }},
+      {{"--xms-entry", "SEG:OFF",
+        "the entry address 4310h gives in ES:BX; a driver can be only where DOS loads "
+        "drivers, from 0050:0000 up to the program's PSP or in upper memory "
+        "(C000:0000-EFFF:000F), its first 3 bytes included; a far call to an entry "
+        "elsewhere stops the run, in both builds with the same message; the programs take "
+        "0000:0000 for no driver and make no call"},
+       [](Pc& pc, Value v) { return ParseFarAddress(v, &pc.xms.entry); }},
+      Hex("--xms-version", In(&Pc::xms, &XmsDriver::version),
+          "AX of function 00h, the XMS version (default {})"),
+      Hex("--xms-revision", In(&Pc::xms, &XmsDriver::revision),
+          "BX of function 00h, the driver revision (default {})"),
+      Choice("--hma", In(&Pc::xms, &XmsDriver::hma_dx),
+             {{"present", uint16_t(0x0001)}, {"absent", uint16_t(0x0000)}},
+             "DX of function 00h: 0001h or 0000h (default {})"),
+      {{"--xms-dx", "HEX4", "DX of function 00h, any word"},
+       [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.hma_dx); }},
+      Choice("--xms-gate", In(&Pc::xms, &XmsDriver::gate),
+             {{"kbc", XmsGate::Kbc}, {"port92", XmsGate::Port92}, {"none", XmsGate::None}},
+             "how local enable and disable (05h/06h, counted) switch A20, by the driver's "
+             "own port I/O: 8042 output port bit 1 (command D1h), port 92h bit 1, or not at "
+             "all (the calls report success, the line stays); a line that does not follow "
+             "gives 82h, a disable that leaves it on 94h; other functions answer 80h"),
+      Choice("--xms-disable-at-zero", In(&Pc::xms, &XmsDriver::zero_disable),
+             {{"switch", XmsZeroDisable::Switch}, {"fail", XmsZeroDisable::Fail}},
+             "a local disable (06h) with no local enable outstanding: switches the line off "
+             "as the last disable does (default {}), or answers 82h and leaves the line "
+             "(fail, as DOSBox-X's driver does)"),
+      Choice("--xms-enable-gate", In(&Pc::xms, &XmsDriver::enable_gate),
+             {{"always", XmsEnableGate::Always}, {"first", XmsEnableGate::First}},
+             "which local enables (05h) move the gate: every one (default {}), or only the "
+             "one that takes the count from 0 (first, as DOSBox-X's driver does: a later "
+             "enable counts and answers success, and a line another program switched off "
+             "stays off)"),
+      {{"--xms-script", "FN:AX:BL[,...]",
+        "scripted answers for function FN, in order, the last repeating; FN:model lets the "
+        "driver answer that call; e.g. 07:0100:00, 05:0000:82, 07:model,07:0000:80; may be "
+        "given again"},
+       [](Pc& pc, Value v) { return ParseScript(v, &pc.xms.script); }},
+      Decimal("--xms-cost", "NS", In(&Pc::xms, &XmsDriver::cost_ns), kXmsCostMinNs,
+              kXmsCostMaxNs,
+              "virtual time of each driver call (default {}), from " +
+                  std::to_string(kXmsCostMinNs) + " to " + std::to_string(kXmsCostMaxNs) +
+                  " (1 microsecond to 1 minute)"),
+
+      // --- DOS
+      Choice("--dos", In(&Pc::dos, &DosKernel::high), {{"low", false}, {"high", true}},
+             "where DOS runs (default {}); high (DOS=HIGH, in the HMA, with an XMS driver "
+             "present): DOS makes one local enable at its start, so A20 is on when the "
+             "program starts, and at every INT 21h call that finds the line off it makes "
+             "another before it goes on"),
+      {{"--stdout", "ok|fail:CODE|full:BYTES",
+        "DOS handle 1: every write fails with CODE, or the disk is full after BYTES"},
+       [](Pc& pc, Value v) { return ParseStream(v, &pc.console.out); }},
+      {{"--stderr", "ok|fail:CODE|full:BYTES", "the same for handle 2"},
+       [](Pc& pc, Value v) { return ParseStream(v, &pc.console.err); }},
+  };
+}
 
 // Help columns: the option, then its text from column 28, wrapped at 79.
 constexpr size_t kHelpColumn = 28;
@@ -336,15 +423,16 @@ constexpr size_t kHelpWidth = 79;
 
 }  // namespace
 
-const std::vector<MachineOption>& MachineOptions() { return kMachineOptions; }
-
-const std::vector<OptionHelp>& RunCommandOptions() { return kRunCommandOptions; }
+const std::vector<MachineOption>& MachineOptions() {
+  static const std::vector<MachineOption> rows = MakeMachineOptions();
+  return rows;
+}
 
 bool ApplyMachineOption(Pc& pc, const std::string& option, std::string* error) {
   size_t equals = option.find('=');
   std::string name = option.substr(0, equals);
   std::string value = equals == std::string::npos ? "" : option.substr(equals + 1);
-  for (const MachineOption& row : kMachineOptions) {
+  for (const MachineOption& row : MachineOptions()) {
     if (name != row.text.name) continue;
     if (equals != std::string::npos && row.apply(pc, value)) return true;
     *error = "bad machine option: " + option;
@@ -374,7 +462,8 @@ bool BuildMachine(Pc& pc, const std::string& description, std::string* error) {
 }
 
 std::string FormatOptionHelp(const OptionHelp& option) {
-  std::string text = std::string("  ") + option.name + "=" + option.values;
+  std::string text = "  " + option.name;
+  if (!option.values.empty()) text += "=" + option.values;
   // A long option gets its text on the next line.
   if (text.size() + 2 > kHelpColumn) text += "\n" + std::string(kHelpColumn, ' ');
   else text += std::string(kHelpColumn - text.size(), ' ');
@@ -401,14 +490,9 @@ std::string FormatOptionHelp(const OptionHelp& option) {
 
 std::string MachineOptionsHelp() {
   std::string text;
-  for (const MachineOption& row : kMachineOptions) text += FormatOptionHelp(row.text);
+  for (const MachineOption& row : MachineOptions()) text += FormatOptionHelp(row.text);
   return text;
 }
 
-std::string RunCommandOptionsHelp() {
-  std::string text;
-  for (const OptionHelp& row : kRunCommandOptions) text += FormatOptionHelp(row);
-  return text;
-}
 
 }  // namespace sim

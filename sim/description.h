@@ -8,6 +8,7 @@
 // that row (a test holds the README against it).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,25 +16,24 @@
 
 namespace sim {
 
-// One option as its help shows it: "  --NAME=VALUES  HELP".
+// One option as its help shows it: "  --NAME=VALUES  HELP" ("  --NAME  HELP"
+// for a flag, whose values are empty).
 struct OptionHelp {
-  const char* name;    // "--port92"
-  const char* values;  // what follows "=": "present|absent|readonly|HEX"
-  const char* help;    // what it sets, in plain text
+  std::string name;    // "--port92"
+  std::string values;  // what follows "=": "present|absent|readonly|HEX"
+  std::string help;    // what it sets, in plain text
 };
 
 struct MachineOption {
   OptionHelp text;
   // Sets the PC up as the value says; false for a value it cannot take.
-  bool (*apply)(Pc& pc, const std::string& value);
+  std::function<bool(Pc& pc, const std::string& value)> apply;
 };
 
-// Every machine option, in the order the help lists them.
+// Every machine option, in the order the help lists them. Each row's
+// accepted words, its values text and the default its help names come from
+// one list and from the PC as ResetPc builds it.
 const std::vector<MachineOption>& MachineOptions();
-
-// Options of the run commands (a20sim-run, a20rig-run) that are not part of
-// the machine: given on their command line only.
-const std::vector<OptionHelp>& RunCommandOptions();
 
 // Applies one option to the PC. Returns false, with a message, for an option
 // it does not know or a value it cannot take.
@@ -48,6 +48,5 @@ bool BuildMachine(Pc& pc, const std::vector<std::string>& options,
 // Usage text: one entry per option, long help wrapped.
 std::string FormatOptionHelp(const OptionHelp& option);
 std::string MachineOptionsHelp();
-std::string RunCommandOptionsHelp();
 
 }  // namespace sim

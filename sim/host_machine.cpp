@@ -28,27 +28,28 @@ void InterruptsOff() { sim::SetInterruptFlag(ActivePc(), false); }
 void InterruptsOn() { sim::SetInterruptFlag(ActivePc(), true); }
 void HaltUntilInterrupt() { sim::Halt(ActivePc()); }
 
+// One 32-bit load, as the DOS provider reads it.
 uint32_t ReadTickCount() {
   sim::Pc& pc = ActivePc();
-  sim::AdvanceTime(pc, pc.costs.tick_read_ns);
+  sim::ProgramMemoryRead(pc, sim::kTickCountAddress, sim::kTickCountBytes);
   return sim::TickCount(pc);
 }
 
+// A load of each byte, as the DOS provider's REP MOVSB makes them.
 void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
                 uint16_t count) {
   sim::Pc& pc = ActivePc();
   for (uint16_t i = 0; i < count; ++i) {
     // The offset wraps inside the segment, as a 16-bit index register does.
     uint16_t at = uint16_t(offset + i);
-    if (segment == 0 && at == 0) sim::NoteWrapTestRead(pc.board);
+    sim::ProgramMemoryRead(pc, uint32_t(segment) * 16 + at, 1);
     buffer[i] = sim::ReadByte(pc, segment, at);
   }
-  sim::AdvanceTime(pc, pc.costs.memory_byte_ns * count);
 }
 
 uint16_t GetFlags() {
   // Bit 1 always reads as 1; on a 386 in real mode bits 12..15 read as 0.
-  return uint16_t(0x0002 | (ActivePc().interrupts_enabled ? kFlagInterrupt : 0));
+  return uint16_t(kFlagAlwaysOne | (ActivePc().interrupts_enabled ? kFlagInterrupt : 0));
 }
 
 void CallInterrupt(uint8_t number, RegisterPack& pack) {

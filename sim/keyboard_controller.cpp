@@ -6,24 +6,6 @@ namespace sim {
 
 namespace {
 
-constexpr uint16_t kDataPort = kKbcDataPort;
-constexpr uint16_t kStatusPort = kKbcStatusPort;
-
-constexpr uint8_t kStatusOutputFull = 0x01;
-constexpr uint8_t kStatusInputFull = kKbcStatusInputFull;
-constexpr uint8_t kStatusSystemFlag = 0x04;  // copy of command byte bit 2
-constexpr uint8_t kStatusCommand = 0x08;     // last write went to port 64h
-constexpr uint8_t kStatusUnlocked = 0x10;    // the key lock does not inhibit
-
-constexpr uint8_t kCommandByteSystemFlag = 0x04;
-
-constexpr uint8_t kCmdReadCommandByte = 0x20;
-constexpr uint8_t kCmdWriteCommandByte = 0x60;
-constexpr uint8_t kCmdReadOutputPort = 0xD0;
-constexpr uint8_t kCmdWriteOutputPort = kKbcCmdWriteOutputPort;
-
-
-
 uint32_t Delay(const Kbc& kbc) {
   return kbc.mode == KbcMode::Slow ? kbc.slow_reads : 0;
 }
@@ -53,21 +35,21 @@ void Execute(Kbc& kbc, Board& board, bool is_command, uint8_t byte) {
     // A new command drops one that still waited for its parameter.
     kbc.awaiting_parameter = 0;
     switch (byte) {
-      case kCmdReadCommandByte: Answer(kbc, kbc.command_byte); break;
-      case kCmdWriteCommandByte: kbc.awaiting_parameter = byte; break;
-      case kCmdWriteOutputPort:
+      case kKbcCmdReadCommandByte: Answer(kbc, kbc.command_byte); break;
+      case kKbcCmdWriteCommandByte: kbc.awaiting_parameter = byte; break;
+      case kKbcCmdWriteOutputPort:
         if (!kbc.ignores_d1) kbc.awaiting_parameter = byte;
         break;
-      case kCmdReadOutputPort: Answer(kbc, ReadOutputPort(kbc, board)); break;
+      case kKbcCmdReadOutputPort: Answer(kbc, ReadOutputPort(kbc, board)); break;
       default: break;  // commands nothing here needs are ignored
     }
     return;
   }
   uint8_t command = kbc.awaiting_parameter;
   kbc.awaiting_parameter = 0;
-  if (command == kCmdWriteCommandByte) {
+  if (command == kKbcCmdWriteCommandByte) {
     kbc.command_byte = byte;
-  } else if (command == kCmdWriteOutputPort) {
+  } else if (command == kKbcCmdWriteOutputPort) {
     WriteOutputPort(kbc, board, byte);
   }
   // Any other byte goes to the keyboard, which this model does not answer.
@@ -90,11 +72,11 @@ void Settle(Kbc& kbc, Board& board) {
 }
 
 uint8_t Status(const Kbc& kbc) {
-  uint8_t status = kStatusUnlocked;
-  if (kbc.output_full || kbc.mode == KbcMode::StuckOutput) status |= kStatusOutputFull;
-  if (kbc.input_full || kbc.mode == KbcMode::StuckInput) status |= kStatusInputFull;
-  if (kbc.command_byte & kCommandByteSystemFlag) status |= kStatusSystemFlag;
-  if (kbc.last_write_command) status |= kStatusCommand;
+  uint8_t status = kKbcStatusUnlocked;
+  if (kbc.output_full || kbc.mode == KbcMode::StuckOutput) status |= kKbcStatusOutputFull;
+  if (kbc.input_full || kbc.mode == KbcMode::StuckInput) status |= kKbcStatusInputFull;
+  if (kbc.command_byte & kKbcCommandByteSystemFlag) status |= kKbcStatusSystemFlag;
+  if (kbc.last_write_command) status |= kKbcStatusCommand;
   return status;
 }
 
@@ -125,17 +107,17 @@ uint8_t ReadData(Kbc& kbc, Board& board) {
 bool KbcDrivesA20(const Kbc& kbc) { return (kbc.output_port & kKbcOutA20) != 0; }
 
 uint8_t KbcRead(Kbc& kbc, Board& board, uint16_t port) {
-  return port == kDataPort ? ReadData(kbc, board) : ReadStatus(kbc, board);
+  return port == kKbcDataPort ? ReadData(kbc, board) : ReadStatus(kbc, board);
 }
 
 // A byte written while the last one is still in the input buffer replaces
 // it: the controller never sees the earlier one.
 void KbcWrite(Kbc& kbc, Board& board, uint16_t port, uint8_t value) {
   kbc.input = value;
-  kbc.input_is_command = port == kStatusPort;
+  kbc.input_is_command = port == kKbcStatusPort;
   kbc.input_full = true;
   kbc.input_reads = 0;
-  kbc.last_write_command = port == kStatusPort;
+  kbc.last_write_command = port == kKbcStatusPort;
   Settle(kbc, board);
 }
 

@@ -11,18 +11,11 @@
 #include <cstdint>
 #include <deque>
 
+#include "pc_hardware.h"  // the ports, status bits, commands, output port wires
+
 namespace sim {
 
 struct Board;
-
-constexpr uint16_t kKbcDataPort = 0x60;
-constexpr uint16_t kKbcStatusPort = 0x64;  // status on reads, commands on writes
-constexpr uint8_t kKbcStatusInputFull = 0x02;
-constexpr uint8_t kKbcCmdWriteOutputPort = 0xD1;
-
-// The output port's two wires.
-constexpr uint8_t kKbcOutReset = 0x01;  // processor reset line, 0 = reset
-constexpr uint8_t kKbcOutA20 = 0x02;    // A20 gate, 1 = enabled
 
 enum class KbcMode {
   // Takes every byte at once and answers at once.

@@ -78,6 +78,13 @@ uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset) {
   return pc.memory[PhysicalAddress(pc, segment, offset)];
 }
 
+void ProgramMemoryRead(Pc& pc, uint32_t linear, uint32_t bytes) {
+  if (linear == 0) NoteWrapTestRead(pc.board);
+  bool tick = linear < kTickCountAddress + kTickCountBytes &&
+              linear + bytes > kTickCountAddress;
+  AdvanceTime(pc, tick ? pc.costs.tick_read_ns : pc.costs.memory_byte_ns * bytes);
+}
+
 uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by) {
   if (by == BusMaster::Program) AdvanceTime(pc, pc.costs.port_ns);
   uint8_t value = 0xFF;  // nothing decodes the port: the bus floats high
@@ -139,12 +146,12 @@ void Halt(Pc& pc) {
 
 uint32_t TickCount(const Pc& pc) {
   uint32_t ticks;
-  std::memcpy(&ticks, &pc.memory[kTickCountAddress], 4);
+  std::memcpy(&ticks, &pc.memory[kTickCountAddress], kTickCountBytes);
   return ticks;
 }
 
 void SetTickCount(Pc& pc, uint32_t ticks) {
-  std::memcpy(&pc.memory[kTickCountAddress], &ticks, 4);
+  std::memcpy(&pc.memory[kTickCountAddress], &ticks, kTickCountBytes);
 }
 
 void SetRawCommandTail(Pc& pc, uint8_t length_byte, const std::string& bytes) {

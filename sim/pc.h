@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bios_a20.h"
+#include "bios_a20_service.h"
 #include "bios_clock.h"
 #include "board.h"
 #include "dos_kernel.h"
@@ -22,6 +22,7 @@ namespace sim {
 // 1 MiB plus the high memory area: FFFF:FFFF is physical 10FFEFh.
 constexpr uint32_t kMemorySize = 0x110000;
 constexpr uint32_t kTickCountAddress = 0x46C;  // 0040:006Ch
+constexpr uint32_t kTickCountBytes = 4;
 constexpr uint32_t kMidnightFlagAddress = 0x470;
 using ::kTicksPerDay;  // the BIOS clock's day (lib/bios_clock.h)
 // The PIT runs at 1193181.67 Hz and the BIOS counts every 65536th cycle.
@@ -104,7 +105,7 @@ struct Pc {
   Port92 port92;
   Kbc kbc;
   XmsDriver xms;  // behind INT 2Fh and its entry point (xms_driver.h)
-  BiosA20 bios_a20;  // the BIOS A20 service behind INT 15h (bios_a20.h)
+  BiosA20 bios_a20;  // the BIOS A20 service behind INT 15h (bios_a20_service.h)
   Clock clock;
   Costs costs;
   Console console;
@@ -140,6 +141,15 @@ bool A20Line(const Pc& pc);
 bool MemoryA20(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
+
+// One load of the program's from memory below the A20 gate, of bytes bytes
+// at a linear address: what it does to the machine before the bytes are
+// read, the same in both builds (the host build's memory services, the
+// rig's memory hook). A load that begins at 0000:0000 is a step of a wrap
+// test, by which a slowly settling gate follows; a load of the BIOS tick
+// count costs tick_read_ns, any other load memory_byte_ns a byte. Time
+// passes before the load, so a tick that falls due is what it reads.
+void ProgramMemoryRead(Pc& pc, uint32_t linear, uint32_t bytes);
 
 // One bus cycle to a port: the device that decodes it handles it.
 uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by = BusMaster::Program);

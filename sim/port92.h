@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
+#include "pc_hardware.h"  // kPort92, kPort92A20, kPort92Reset
+
 namespace sim {
 
 struct Board;
-
-constexpr uint16_t kPort92 = 0x92;
-constexpr uint8_t kPort92Reset = 0x01;  // written as 1: the processor resets
-constexpr uint8_t kPort92A20 = 0x02;    // 1: A20 enabled
 
 // Present; absent (nothing decodes the port: reads FFh, writes go nowhere);
 // or read-only (holds its byte, ignores writes).

@@ -1,7 +1,6 @@
 #include "run_output.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace sim {
 
@@ -13,8 +12,7 @@ void ReplayConsole(const Pc& pc) {
   }
 }
 
-void WriteTraceFile(const Pc& pc, const std::string& path) {
-  std::ofstream trace(path);
+void WriteTrace(const Pc& pc, std::ostream& trace) {
   size_t driver = 0;
   auto driver_accesses_before = [&](size_t position) {
     for (; driver < pc.driver_trace.size() && pc.driver_trace[driver].position <= position;

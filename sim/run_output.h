@@ -3,6 +3,7 @@
 // and an exit status.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "pc.h"
@@ -16,7 +17,7 @@ void ReplayConsole(const Pc& pc);
 // Writes the port accesses to a file, one a line: "out 64h=D0h" for the
 // program's, "xms out 64h=D1h" for the XMS driver's own and "bios ..." for
 // the BIOS's, in the order they were made.
-void WriteTraceFile(const Pc& pc, const std::string& path);
+void WriteTrace(const Pc& pc, std::ostream& trace);
 
 // The runners' own exit statuses. A program can end with these codes too,
 // so the runner says on standard output and on standard error, in one last

@@ -9,7 +9,6 @@ namespace sim {
 namespace {
 
 constexpr uint8_t kMultiplexInterrupt = 0x2F;
-constexpr uint8_t kBiosSystemInterrupt = 0x15;
 
 // The called code runs with the interrupt flag of the pack, as the gate's
 // POPFD leaves it; afterwards the gate gives the caller its own flag back. A
@@ -35,24 +34,29 @@ constexpr uint32_t kFirstMegabyte = 0x100000;
 
 uint32_t Linear(FarAddress address) { return uint32_t(address.segment) * 16 + address.offset; }
 
+// Stands in the table for the program's memory, whose text names the PSP:
+// it is written only when a far call goes there, not at every call.
+const char kProgramMemory[] = "the program's memory";
+
 std::string WhyNoDriver(const Pc& pc, uint32_t linear) {
   uint32_t psp = uint32_t(pc.psp_segment) * 16;
-  char program[96];
-  std::snprintf(program, sizeof program,
-                "the program's memory (its PSP at %04X:0000 up to 640 KiB)", pc.psp_segment);
   const MemoryRegion regions[] = {
       {0, kBiosDataEnd, "the interrupt vector table and the BIOS data area"},
       {kBiosDataEnd, psp, nullptr},
       {psp, psp + kPspBytes, "the program's PSP"},
-      {psp + kPspBytes, kConventionalEnd, program},
+      {psp + kPspBytes, kConventionalEnd, kProgramMemory},
       {kConventionalEnd, kUpperMemoryBegin, "video memory"},
       {kUpperMemoryBegin, kBiosRomBegin, nullptr},
       {kBiosRomBegin, kFirstMegabyte, "the BIOS ROM"},
   };
   for (const MemoryRegion& region : regions) {
-    if (linear >= region.begin && linear < region.end) {
-      return region.other == nullptr ? "" : region.other;
-    }
+    if (linear < region.begin || linear >= region.end) continue;
+    if (region.other == nullptr) return "";
+    if (region.other != kProgramMemory) return region.other;
+    char program[96];
+    std::snprintf(program, sizeof program, "%s (its PSP at %04X:0000 up to 640 KiB)",
+                  kProgramMemory, pc.psp_segment);
+    return program;
   }
   return "the HMA past 1 MB, whose code would vanish as the driver switched A20 off";
 }

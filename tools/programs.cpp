@@ -43,3 +43,7 @@ std::string ProgramNames() {
   }
   return names;
 }
+
+std::string UnknownProgram(const std::string& name) {
+  return "no program " + name + " (programs: " + ProgramNames() + ")";
+}

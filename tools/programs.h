@@ -16,5 +16,8 @@ const Program* FindProgram(const std::string& name);
 // Every program, for usage texts ("TALMORE KESTRIN ...") and for tests that
 // go through each one.
 std::string ProgramNames();
+// What both run commands say of a name that is no program: "no program FOO
+// (programs: TALMORE KESTRIN ...)".
+std::string UnknownProgram(const std::string& name);
 const Program* ProgramsBegin();
 const Program* ProgramsEnd();

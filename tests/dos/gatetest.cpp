@@ -19,6 +19,7 @@
 #include "dos/xms_inline_call.h"
 #include "gate_caller.h"
 #include "machine.h"
+#include "pc_hardware.h"
 
 extern "C" {
 void* memcpy(void* target, const void* source, size_t count);
@@ -124,16 +125,10 @@ FarAddress XmsEntry = {0, 0};
 namespace {
 
 constexpr uint8_t kTestVector = 0x66;
-constexpr uint16_t kPort92 = 0x92;
-constexpr uint8_t kPort92A20 = 0x02;
-constexpr uint8_t kPort92Reset = 0x01;
 
 // FLAGS bits a 386 in real mode keeps as written: the six arithmetic flags,
 // TF, IF, DF, IOPL and NT. Bit 1 always reads 1, bits 3, 5 and 15 read 0.
 constexpr uint32_t kFlagsKept = 0x7FD5;
-constexpr uint32_t kFlagsFixed = 0x0002;
-constexpr uint32_t kFlagTrap = 0x0100;
-constexpr uint32_t kFlagAlignmentCheck = 0x00040000;
 
 uint16_t passed = 0;
 uint16_t failed = 0;
@@ -276,7 +271,7 @@ uint32_t SettableUpperFlags() {
 
 // The low FLAGS the processor will show after loading the value.
 uint32_t Normalised(uint32_t flags) {
-  return (flags & kFlagsKept) | kFlagsFixed;
+  return (flags & kFlagsKept) | kFlagAlwaysOne;
 }
 
 enum class Gate { Interrupt, FarCall };
@@ -340,7 +335,7 @@ void CheckGate(const GateCase& test, uint32_t seed) {
   // so behind the INT gate the handler's AC tells nothing.
   uint32_t upper = TestSeen.EFLAGS & 0xFFFF0000;
   uint32_t settable = SettableUpperFlags();
-  if (test.gate == Gate::Interrupt) settable &= ~kFlagAlignmentCheck;
+  if (test.gate == Gate::Interrupt) settable &= ~kFlagAlignment;
   Expect(test.name, "in EFLAGS upper half from pack", upper & settable,
          input.EFLAGS & settable);
 

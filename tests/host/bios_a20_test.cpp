@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "bios_a20.h"
+#include "bios_a20_call.h"
 #include "library_run.h"
 #include "machine.h"
 

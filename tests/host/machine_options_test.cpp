@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "description.h"
+#include "run_command.h"
 
 namespace {
 
@@ -76,10 +77,10 @@ std::vector<Row> ReadmeRows() {
 std::vector<Row> TableRows() {
   std::vector<Row> rows;
   auto add = [&](const sim::OptionHelp& text) {
-    rows.push_back({std::string(text.name) + "=" + text.values, text.help});
+    rows.push_back({text.values.empty() ? text.name : text.name + "=" + text.values, text.help});
   };
   for (const sim::MachineOption& option : sim::MachineOptions()) add(option.text);
-  for (const sim::OptionHelp& option : sim::RunCommandOptions()) add(option);
+  for (const sim::RunOption& option : sim::RunOptions()) add(option.text);
   return rows;
 }
 
@@ -100,7 +101,7 @@ TEST(MachineOptions, ReadmeTableIsTheOptionTable) {
 }
 
 TEST(MachineOptions, HelpShowsEveryRowWithAllItsWords) {
-  std::string help = sim::MachineOptionsHelp() + sim::RunCommandOptionsHelp();
+  std::string help = sim::MachineOptionsHelp() + sim::RunOptionsHelp(true);
   for (const Row& row : TableRows()) {
     SCOPED_TRACE(row.option);
     size_t at = help.find("  " + row.option + " ");
@@ -119,7 +120,7 @@ TEST(MachineOptions, HelpShowsEveryRowWithAllItsWords) {
 }
 
 TEST(MachineOptions, HelpLinesFitAConsole) {
-  std::istringstream help(sim::MachineOptionsHelp() + sim::RunCommandOptionsHelp());
+  std::istringstream help(sim::MachineOptionsHelp() + sim::RunOptionsHelp(true));
   std::string line;
   while (std::getline(help, line)) EXPECT_LE(line.size(), 79u) << line;
 }

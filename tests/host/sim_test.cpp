@@ -195,6 +195,40 @@ TEST(A20Gate, MemoryFollowsASlowGateAfterItsWrapTests) {
   }
 }
 
+// The rules of a program's load, which the host build's memory services
+// and the rig's memory hook both follow: only a load that begins at
+// 0000:0000 is a wrap-test step, any load touching the tick count costs
+// one tick read, and any other load its bytes.
+TEST(A20Gate, ProgramLoadsStepASlowGateAndCostTheirTime) {
+  struct Case {
+    uint32_t linear, bytes;
+    bool wrap_step;
+    uint64_t ns;  // with memory_byte_ns 20, tick_read_ns 100
+  } cases[] = {
+      {0x00000, 1, true, 20},       // 0000:0000, the wrap test's first byte
+      {0x00000, 4, true, 80},       // the same as one 32-bit load
+      {0x00001, 1, false, 20},      // the next byte
+      {0x100000, 1, false, 20},     // FFFF:0010, the high copy
+      {0x0046C, 4, false, 100},     // the tick count, one load
+      {0x0046A, 4, false, 100},     // a load that overlaps it
+      {0x0046F, 1, false, 100},     // its last byte
+      {0x00468, 4, false, 80},      // the four bytes just below it
+      {0x00470, 1, false, 20},      // the midnight flag after it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("linear " + std::to_string(c.linear) + ", " + std::to_string(c.bytes) +
+                 " bytes");
+    sim::Pc pc = Machine("--a20-settle=1");
+    sim::WritePort(pc, 0x92, 0x02);
+    uint64_t before = pc.clock.now_ns;
+    sim::ProgramMemoryRead(pc, c.linear, c.bytes);
+    EXPECT_EQ(pc.clock.now_ns - before, c.ns);
+    sim::ProgramMemoryRead(pc, c.linear, c.bytes);
+    // A gate of one wrap test has followed after the second step.
+    EXPECT_EQ(sim::MemoryA20(pc), c.wrap_step);
+  }
+}
+
 TEST(A20Gate, DefaultMemoryDiffersAcrossTheWrap) {
   sim::Pc pc = Machine("--a20=on");
   int differing = 0;

@@ -3,7 +3,6 @@
 // answers, flags, cost and the machine-description options.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -430,11 +429,8 @@ TEST(XmsDriver, DriverTraceKeepsItsPlaceInTheProgramsTrace) {
   EXPECT_EQ(DriverTraffic(pc),
             (std::vector<std::string>{"in 92h=00h", "out 92h=02h", "in 92h=02h", "out 92h=00h"}));
   // The trace file shows them in the order they were made, each marked.
-  std::string path = ::testing::TempDir() + "xms_driver_trace.txt";
-  sim::WriteTraceFile(pc, path);
-  std::ifstream file(path);
   std::stringstream text;
-  text << file.rdbuf();
+  sim::WriteTrace(pc, text);
   EXPECT_EQ(text.str(),
             "out 92h=00h\nxms in 92h=00h\nxms out 92h=02h\nin 92h=02h\nxms in 92h=02h\n"
             "xms out 92h=00h\n");
@@ -500,7 +496,7 @@ TEST(XmsDriver, EveryCallCostsItsTime) {
   struct Case {
     const char* machine;
     uint64_t cost;
-  } cases[] = {{"", 2000}, {"--xms-cost=0", 0}, {"--xms-cost=150000", 150000}};
+  } cases[] = {{"", 2000}, {"--xms-cost=1000", 1000}, {"--xms-cost=150000", 150000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
     sim::Pc pc = Machine(c.machine);
@@ -515,7 +511,7 @@ TEST(XmsDriver, EveryCallCostsItsTime) {
 }
 
 TEST(XmsDriver, RecordsAreCappedCountsAreNot) {
-  sim::Pc pc = Machine("--xms-cost=0");
+  sim::Pc pc = Machine("");
   for (int i = 0; i < 300; ++i) Call(pc, 0x07);
   EXPECT_EQ(pc.xms.records.size(), sim::XmsDriver::kRecordLimit);
   EXPECT_EQ(pc.xms.calls[0x07], 300u);
@@ -532,6 +528,11 @@ TEST(XmsDriver, MachineOptionsRefuseBadValues) {
       "--xms-script=07",      "--xms-script=07:0001",  "--xms-script=107:0001:00",
       "--xms-script=07:10000:00", "--xms-script=07:0001:100", "--xms-script=07:0001:00,",
       "--xms-cost=-5",        "--xms-cost=fast",       "--xms-cost=",
+      // Calls too cheap or too dear to simulate: VARNOSK would make billions
+      // of them, or one batch would outlast the day (near 2^64 the clock wraps).
+      "--xms-cost=0",         "--xms-cost=1",          "--xms-cost=50",
+      "--xms-cost=999",       "--xms-cost=60000000001", "--xms-cost=9223372036854775808",
+      "--xms-cost=18446744073709551615", "--xms-cost=18446744073709551616",
       "--xms-bogus=1",        "--xms-disable-at-zero=", "--xms-disable-at-zero=82",
       "--xms-enable-gate=",   "--xms-enable-gate=last", "--dos=",
       "--dos=umb",            "--dos",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "description.h"
 #include "host.h"
 #include "rig.h"
@@ -291,6 +292,54 @@ TEST_P(Differential, RigAndHostBuildAgree) {
     EXPECT_EQ(a.returned.AX, b.returned.AX) << "call " << i;
     EXPECT_EQ(a.returned.BX, b.returned.BX) << "call " << i;
     EXPECT_EQ(a.interrupts_enabled, b.interrupts_enabled) << "call " << i;
+  }
+}
+
+// The two run commands on one command line: the same bytes on both streams
+// (the runner's name aside) and the same exit status, where the runner
+// itself answers (usage errors) as where the program runs.
+struct CommandRow {
+  const char* line;
+  int status;
+};
+
+const CommandRow kCommandRows[] = {
+    // A name that is no program.
+    {"FOO", 2},
+    {"talmore.com", 2},
+    // A trace that cannot be written: refused before the run.
+    {"--trace=/nonexistent/trace.txt TALMORE E", 2},
+    {"--trace= TALMORE", 2},
+    // Driver calls too cheap or too dear to simulate: VARNOSK would make
+    // billions of them, or one batch would outlast the day.
+    {"--xms-cost=0 VARNOSK", 2},
+    {"--xms-cost=1 VARNOSK", 2},
+    {"--xms-cost=50 VARNOSK", 2},
+    {"--xms-cost=9223372036854775808 VARNOSK", 2},
+    {"--xms-cost=18446744073709551615 VARNOSK", 2},
+    // A nil XMS entry: the program takes it for no driver, no call is made.
+    {"--xms-entry=0000:0000 DORVANT E", 0},
+    // An entry in the last bytes below 1 MB: the far call's fault.
+    {"--xms-entry=F000:FFF0 DORVANT", 3},
+};
+
+std::string WithoutRunnerName(std::string text) {
+  const std::string rig = "a20rig-run: ";
+  for (size_t at = text.find(rig); at != std::string::npos; at = text.find(rig, at)) {
+    text.replace(at, rig.size(), "a20sim-run: ");
+  }
+  return text;
+}
+
+TEST(DifferentialCommand, RunCommandsAgree) {
+  for (const CommandRow& row : kCommandRows) {
+    SCOPED_TRACE(row.line);
+    Command host = RunCommand(std::string(A20_SIM_RUN) + " " + row.line);
+    Command rig = RunCommand(std::string(A20_RIG_RUN) + " " + row.line);
+    EXPECT_EQ(host.status, row.status) << host.err;
+    EXPECT_EQ(rig.status, host.status);
+    EXPECT_EQ(WithoutRunnerName(rig.out), host.out);
+    EXPECT_EQ(WithoutRunnerName(rig.err), host.err);
   }
 }
 

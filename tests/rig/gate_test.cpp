@@ -19,8 +19,7 @@ const std::string kGateProgram = A20_RIG_TEST_DIR "/RIGGATES.EXE";
 
 // What POPFD and IRET can set in real mode: the arithmetic flags, TF, IF,
 // DF, IOPL, NT, AC and ID; bit 1 always reads 1.
-uint32_t Normalized(uint32_t flags) { return (flags & 0x00247FD5) | 0x2; }
-constexpr uint32_t kFlagAlignment = 0x00040000;
+uint32_t Normalized(uint32_t flags) { return (flags & 0x00247FD5) | kFlagAlwaysOne; }
 
 std::string Hex(uint32_t value) {
   char text[16];

@@ -9,7 +9,7 @@
 #include "a20scan.h"
 
 #include "args.h"
-#include "bios_a20.h"
+#include "bios_a20_call.h"
 #include "console.h"
 #include "hex_text.h"
 #include "machine.h"

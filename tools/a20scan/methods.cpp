@@ -5,7 +5,7 @@
 // (DOS loaded high) or present where its code expects the wrap.
 #include "a20scan.h"
 
-#include "bios_a20.h"
+#include "bios_a20_call.h"
 #include "gates.h"
 #include "kbc.h"
 #include "machine.h"

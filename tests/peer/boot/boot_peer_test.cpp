@@ -215,6 +215,10 @@ struct Cell {
   boot::Result run;
   int crashes = 0;
   std::string result;  // pass, fail, crash
+  std::string emulator;       // the emulator and board, for the report's summary
+  judge::Row row;             // the descriptions the row was judged by
+  std::string real_stdout;    // what the simulated PC wired as a real AT printed
+  bool judged = false;
 };
 
 // One file per row, named so that the rows keep their table order when the
@@ -224,15 +228,30 @@ void WriteCell(const Cell& cell, const std::string& row_key) {
   std::error_code ignored;
   fs::create_directories(dir, ignored);
   std::ofstream out(dir / (row_key + ".json"), std::ios::binary);
+  const boot::State& end = cell.run.end;
+  bool known = cell.run.ran && end.valid;
   out << "{\"machine\": " << JsonString(cell.machine) << ", \"title\": "
-      << JsonString(cell.title) << ", \"program\": " << JsonString(cell.program)
+      << JsonString(cell.title) << ", \"emulator\": " << JsonString(cell.emulator)
+      << ", \"driver\": \"no DOS: the boot loader's driver\""
+      << ", \"program\": " << JsonString(cell.program)
       << ", \"args\": " << JsonString(cell.args) << ", \"session\": "
       << JsonString(cell.session) << ", \"stdout\": "
       << (cell.run.ran ? JsonString(cell.run.stdout_bytes) : "null") << ", \"stderr\": "
       << (cell.run.ran ? JsonString(cell.run.stderr_bytes) : "null") << ", \"exitCode\": "
       << (cell.run.ran ? std::to_string(cell.run.exit_code) : "null") << ", \"crashes\": "
       << cell.crashes << ", \"differs\": " << JsonString(cell.differs) << ", \"result\": "
-      << JsonString(cell.result) << "}\n";
+      << JsonString(cell.result) << ", \"wired\": " << JsonString(cell.row.wired)
+      << ", \"real\": " << JsonString(cell.row.real) << ", \"realTitle\": "
+      << JsonString(cell.row.real_title) << ", \"realStdout\": "
+      << (cell.judged ? JsonString(cell.real_stdout) : "null") << ", \"end\": ";
+  if (known) {
+    out << "{\"line\": " << (end.line_on ? 1 : 0) << ", \"port92\": " << end.port92
+        << ", \"kbcOut\": " << end.kbc_output << ", \"kbcCommand\": " << end.kbc_command
+        << ", \"keys\": " << end.keys << "}";
+  } else {
+    out << "null";
+  }
+  out << "}\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -311,7 +330,14 @@ judge::Capture CaptureOf(const boot::Result& result) {
 template <typename More>
 void RunRow(const Column& column, const judge::Row& row, const std::string& session,
             const boot::Request& request, const std::string& key, More more) {
-  Cell cell{column.id, column.title, row.program, row.args, session, "", {}, 0, ""};
+  Cell cell;
+  cell.machine = column.id;
+  cell.title = column.title;
+  cell.program = row.program;
+  cell.args = row.args;
+  cell.session = session;
+  cell.emulator = boot::FindMachine(column.machine)->title;
+  cell.row = row;
   cell.run = RunCountingCrashes(request, &cell.crashes);
   const boot::Result& result = cell.run;
   if (!result.ran) {
@@ -320,6 +346,8 @@ void RunRow(const Column& column, const judge::Row& row, const std::string& sess
     judge::Verdict verdict = judge::Judge(row, CaptureOf(result));
     for (const std::string& fault : verdict.faults) ADD_FAILURE() << fault;
     cell.differs = verdict.differs;
+    cell.real_stdout = verdict.real.stdout_bytes;
+    cell.judged = true;
     // The machine as the program left it: no key in the BIOS buffer (these
     // 8042s raise no IRQ 1 under command byte 74h), the command byte 47h
     // after an 8042 sequence and the BIOS's 61h otherwise.

@@ -8,7 +8,10 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { merge, build } = require('./report');
+const { merge, build, collect, checkSnapshot } = require('./report');
+const { summarize } = require('./compat');
+
+const SNAPSHOT = path.join(__dirname, 'cells');
 
 const cell = (o) => JSON.stringify({ title: `${o.machine} machine`, args: '', session: '', exitCode: 0,
   crashes: 0, differs: '', ...o });
@@ -39,14 +42,14 @@ test('one table per program, a column per machine, marks and notes', () => {
   });
   try {
     const r = build(dir, ['b/x', 'a/y']);
-    assert.deepStrictEqual(r, { machines: 2, cells: 6, crashes: 1, failed: 1 });
+    assert.deepStrictEqual({ ...r, groups: undefined }, { machines: 2, cells: 6, crashes: 1, failed: 1, groups: undefined });
     const md = fs.readFileSync(path.join(dir, 'REPORT.md'), 'utf8');
     // machines in the sessions' order, not by name
     assert.match(md, /\| arguments \| b \| a \|/);
     assert.match(md, /## TALMORE[\s\S]*## DORVANT[\s\S]*## VARNOSK/);
-    assert.match(md, /\| E \| \*\*⚠ \[1\]\*\*<br>A20 Enabled: FALSE<br>&nbsp;<br>Enable A20<br>&nbsp;<br>A20 Enabled: FALSE \| A20 Enabled: FALSE<br>/);
+    assert.match(md, /\| <a id="row-talmore-alone-e"><\/a>E \| \*\*⚠ \[1\]\*\*<br>A20 Enabled: FALSE<br>&nbsp;<br>Enable A20<br>&nbsp;<br>A20 Enabled: FALSE \| A20 Enabled: FALSE<br>/);
     assert.match(md, /\n1\. The gate is locked off\.\n/);
-    assert.match(md, /\| \(none\) — session: KESTRIN d, then TALMORE \|  \| \*\*FAILED\*\*<br>A20 Enabled: FALSE \|/);
+    assert.match(md, /\| <a id="row-talmore-kestrin-d-then-talmore-none"><\/a>\(none\) — session: KESTRIN d, then TALMORE \|  \| \*\*FAILED\*\*<br>A20 Enabled: FALSE \|/);
     assert.match(md, /\*\*\(run 1\)\*\*<br>run one<br>—<br>\*\*\(run 2\)\*\*<br>run two/);
     assert.match(md, /\*\*crashes: 1\*\*<br>No XMS Driver/);
     assert.match(md, /\| b \| b machine \| 2 \| 1 \| 0 \|/);
@@ -69,6 +72,83 @@ test('session files are joined in the sessions\' order, a broken line is named',
     assert.deepStrictEqual(lines.map((l) => JSON.parse(l).stdout), ['first\r\n', 'second\r\n']);
     fs.appendFileSync(path.join(dir, 'cells', 'm.jsonl'), '{oops\n');
     assert.throws(() => build(dir), /m\.jsonl:3: not a JSON object/);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// The compatibility table from the committed snapshot of the peer rows.
+function groupsOf(cells) {
+  const machines = [...new Set(cells.map((c) => c.machine))].map((id) => ({ id, title: id }));
+  return summarize(machines, cells);
+}
+
+test('the compatibility table tells each emulator\'s gate from its rows', () => {
+  const { cells } = collect(null, SNAPSHOT);
+  const groups = groupsOf(cells);
+  const row = (title) => groups.find((g) => g.title.startsWith(title));
+  const text = (g, id) => g.values[id] && g.values[id].text;
+  const v86 = row('v86');
+  assert.strictEqual(text(v86, 'gates'), 'none: the line stays on, the bits gate nothing');
+  for (const id of ['port92', 'kbc', 'bios', 'xms']) {
+    assert.strictEqual(text(v86, id), 'no effect');
+    assert.ok(v86.values[id].differs, id);
+  }
+  assert.strictEqual(text(v86, 'port92Back'), 'yes');
+  assert.strictEqual(text(v86, 'kbcBack'), 'yes');
+  // SeaBIOS's 2402h answers port 92h's bit, which v86's cleared gates show.
+  assert.match(v86.values.int15.differs, /port 92h's bit/);
+  assert.strictEqual(text(row('QEMU 7.2 pc'), 'gates'), 'last write of either');
+  assert.strictEqual(text(row('Bochs'), 'gates'), 'one latch behind both');
+  const locked = groups.find((g) => g.key === 'dosboxx-a20on');
+  assert.strictEqual(text(locked, 'gates'), 'locked on');
+  assert.strictEqual(text(locked, 'port92Back'), 'no: stays on');
+  assert.match(text(groups.find((g) => g.key === 'dosbox074'), 'count'), /^no/);
+  assert.match(text(groups.find((g) => g.key === 'dosboxx-nohma'), 'count'), /^yes/);
+  // Every value names the rows it was read from, and they exist.
+  const anchors = new Set();
+  const { rowAnchor } = require('./compat');
+  for (const c of cells) anchors.add(rowAnchor(c.program, c.session || '', c.args || ''));
+  for (const g of groups) {
+    for (const v of Object.values(g.values).filter(Boolean)) {
+      for (const a of v.from) assert.ok(anchors.has(a), `${g.key}: ${a}`);
+    }
+  }
+});
+
+test('a real AT, as the rows\' reference screens show it, differs from nothing', () => {
+  // The simulated PC wired as a real AT ran every boot row too: its screens
+  // as a machine of their own must read "OR" and carry no mark.
+  const { cells } = collect(null, SNAPSHOT);
+  const real = cells.filter((c) => ['qemu-pc', 'qemu-pc-a20off'].includes(c.machine) && c.realStdout)
+    .map((c) => ({ ...c, machine: 'real-at', emulator: undefined, stdout: c.realStdout, differs: '' }));
+  const [g] = groupsOf(real);
+  assert.strictEqual(g.values.gates.text, 'OR');
+  for (const [id, v] of Object.entries(g.values)) assert.ok(!v || !v.differs, `${id}: ${v && v.differs}`);
+  assert.strictEqual(g.values.port92.text, 'works (from off); no effect (from on)');
+});
+
+test('fresh cells are held against the snapshot, counts and entry aside', () => {
+  const dir = peersDir({
+    'snap/m.jsonl': [
+      cell({ machine: 'm', program: 'VARNOSK', stdout: 'XMS Function Addr: C401:0010\r\n1234560 in 3.021 seconds\r\n' }),
+      cell({ machine: 'm', program: 'TALMORE', stdout: 'A20 Enabled: TRUE\r\n' }),
+    ],
+    'fresh/m.jsonl': [
+      cell({ machine: 'm', program: 'VARNOSK', stdout: 'XMS Function Addr: C83F:0010\r\n1234990 in 3.076 seconds\r\n' }),
+      cell({ machine: 'm', program: 'TALMORE', stdout: 'A20 Enabled: FALSE\r\n' }),
+      cell({ machine: 'm', program: 'KESTRIN', stdout: 'A20 Enabled: FALSE\r\n' }),
+    ],
+    'fresh/n.jsonl': [cell({ machine: 'n', program: 'TALMORE', stdout: 'x\r\n' })],
+  });
+  try {
+    const problems = checkSnapshot(path.join(dir, 'snap'), path.join(dir, 'fresh'));
+    assert.deepStrictEqual(problems.map((p) => p.split('\n')[0]), [
+      'm: TALMORE  []: differs from the snapshot',
+      'm: KESTRIN  []: not in the snapshot',
+      'n: not in the snapshot',
+    ]);
+    assert.deepStrictEqual(checkSnapshot(path.join(dir, 'snap'), path.join(dir, 'snap')), []);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

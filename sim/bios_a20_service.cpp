@@ -1,4 +1,4 @@
-#include "bios_a20.h"
+#include "bios_a20_service.h"
 
 #include "a20_switch.h"
 #include "pc.h"
@@ -7,14 +7,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kA20Functions = 0x24;
-constexpr uint8_t kDisable = 0x00;
-constexpr uint8_t kEnable = 0x01;
-constexpr uint8_t kStatus = 0x02;
-constexpr uint8_t kSupport = 0x03;
-
-// AH of a failed call: the function is unknown, or the 8042 is locked.
-constexpr uint8_t kUnsupported = 0x86;
+// AH of a failed switch: the 8042 is locked (secure mode).
 constexpr uint8_t kSecureMode = 0x01;
 
 void SetCarry(RegisterPack& pack, bool set) {
@@ -51,18 +44,18 @@ void Switch(Pc& pc, bool on) {
 
 void A20Service(Pc& pc, RegisterPack& pack) {
   BiosA20& bios = pc.bios_a20;
-  uint8_t function = pack.AL;
+  uint16_t function = pack.AX;
   if (bios.mode == BiosA20Mode::Unanswered) return;
-  if (function > kSupport) return Fail(pack, kUnsupported);
-  ++bios.calls[function];
-  if (bios.mode == BiosA20Mode::Absent) return Fail(pack, kUnsupported);
+  if (function > kBiosA20Support) return Fail(pack, kBiosUnsupported);
+  ++bios.calls[function - kBiosA20Disable];
+  if (bios.mode == BiosA20Mode::Absent) return Fail(pack, kBiosUnsupported);
   switch (function) {
-    case kDisable:
-    case kEnable:
+    case kBiosA20Disable:
+    case kBiosA20Enable:
       if (bios.mode == BiosA20Mode::Failing) return Fail(pack, kSecureMode);
-      Switch(pc, function == kEnable);
+      Switch(pc, function == kBiosA20Enable);
       return Done(pack);
-    case kStatus:
+    case kBiosA20Status:
       pack.AL = bios.status == BiosA20Status::Port92
                     ? (ReadPort(pc, kPort92, BusMaster::Bios) >> 1) & 0x01
                     : (A20Line(pc) ? 0x01 : 0x00);
@@ -77,9 +70,10 @@ void A20Service(Pc& pc, RegisterPack& pack) {
 
 void BiosSystemInterrupt(Pc& pc, RegisterPack& pack) {
   AdvanceTime(pc, pc.bios_a20.cost_ns);
-  if (pack.AH == kA20Functions) return A20Service(pc, pack);
+  // AH = 24h: the A20 functions, AL which one.
+  if (pack.AH == uint8_t(kBiosA20Disable >> 8)) return A20Service(pc, pack);
   ++pc.bios_a20.other_calls;
-  Fail(pack, kUnsupported);
+  Fail(pack, kBiosUnsupported);
 }
 
 }  // namespace sim

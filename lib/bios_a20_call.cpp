@@ -1,4 +1,4 @@
-#include "bios_a20.h"
+#include "bios_a20_call.h"
 
 #include "machine.h"
 #include "register_pack.h"

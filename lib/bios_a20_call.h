@@ -4,17 +4,7 @@
 
 #include <stdint.h>
 
-constexpr uint8_t kBiosSystemInterrupt = 0x15;
-constexpr uint16_t kBiosA20Disable = 0x2400;
-constexpr uint16_t kBiosA20Enable = 0x2401;
-constexpr uint16_t kBiosA20Status = 0x2402;  // AL: 00h disabled, 01h enabled
-constexpr uint16_t kBiosA20Support = 0x2403; // BX: the gates below
-// AH of a BIOS that does not know the function.
-constexpr uint8_t kBiosUnsupported = 0x86;
-
-// BX bits of 2403h.
-constexpr uint16_t kBiosSupportsKbc = 0x0001;
-constexpr uint16_t kBiosSupportsPort92 = 0x0002;
+#include "pc_hardware.h"  // the function numbers, 86h, the support bits
 
 struct BiosA20Answer {
   bool done;        // CF clear and AH = 00h

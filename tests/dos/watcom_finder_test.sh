@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Where configuring finds Open Watcom: $WATCOM first, then wpp on PATH, then
+# the archive of its host tools ($A20_WATCOM_ARCHIVE). Each row configures a
+# copy-free build folder from this source tree and checks the outcome: the
+# compiler it settled on, or the one message that says what to install.
+#
+#   watcom_finder_test.sh SOURCE_DIR ARCHIVE SCRATCH_DIR
+set -uo pipefail
+src="$1" archive="$2" scratch="$3"
+rm -rf "$scratch"; mkdir -p "$scratch"
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+# configure NAME [VAR=VALUE...]: configures $scratch/NAME with only the
+# given Watcom variables set and no wpp on PATH; output in $scratch/NAME.log.
+configure() {
+  local name="$1"; shift
+  env -u WATCOM -u A20_WATCOM_ARCHIVE PATH="/usr/bin:/bin" "$@" \
+    cmake -S "$src" -B "$scratch/$name" -G Ninja -DA20_SANITIZE=OFF > "$scratch/$name.log" 2>&1
+}
+
+# Nothing at all: configuring stops and says what to install.
+if configure none A20_WATCOM_ARCHIVE="$scratch/no-such.tar.xz"; then
+  fail "configured without any Open Watcom"
+elif ! grep -q "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found" "$scratch/none.log"; then
+  fail "no clear message without Open Watcom:"; tail -n 20 "$scratch/none.log" >&2
+fi
+
+# The archive: unpacked into the build tree.
+if ! configure archive A20_WATCOM_ARCHIVE="$archive"; then
+  fail "configuring with the archive failed"; tail -n 20 "$scratch/archive.log" >&2
+elif ! grep -q "A20_WATCOM_WPP:FILEPATH=$scratch/archive/open-watcom/.*/bin/wpp" "$scratch/archive/CMakeCache.txt"; then
+  fail "the archive was not unpacked into the build tree"
+fi
+
+# WATCOM wins over the archive; one that holds no compiler is an error.
+unpacked=$(dirname "$(dirname "$(ls "$scratch"/archive/open-watcom/*/bin/wpp 2>/dev/null | head -n 1)")")
+if ! configure watcom WATCOM="$unpacked" A20_WATCOM_ARCHIVE="$scratch/no-such.tar.xz"; then
+  fail "configuring with WATCOM failed"; tail -n 20 "$scratch/watcom.log" >&2
+elif ! grep -q "A20_WATCOM_WPP:FILEPATH=$unpacked/bin/wpp" "$scratch/watcom/CMakeCache.txt"; then
+  fail "WATCOM was not taken"
+fi
+if configure bad-watcom WATCOM="$scratch/empty" A20_WATCOM_ARCHIVE="$archive"; then
+  fail "configured with a WATCOM that holds no wpp"
+elif ! grep -q "WATCOM is $scratch/empty, but neither" "$scratch/bad-watcom.log"; then
+  fail "no clear message for a WATCOM without wpp:"; tail -n 20 "$scratch/bad-watcom.log" >&2
+fi
+
+rm -rf "$scratch"
+[ $failures -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }
+echo "all checks passed"

@@ -1,0 +1,264 @@
+'use strict';
+// The compatibility table: one line per machine, one column per behaviour,
+// each cell read from the program rows of the report (never typed), with
+// the rows it was read from and a mark where the machine differs from a
+// real AT.
+//
+// A machine is an emulator with its board (a cell's "emulator" field: the
+// boot peers' QEMU pc with A20 on and off at start is one machine), or, for
+// rows without that field, the report column itself (each DOSBox-X setting).
+// Where a row carries "realStdout" (what the simulated PC wired as a real AT
+// printed for the same command), a behaviour is marked when the real AT's
+// line differs; otherwise when the row has a "differs" sentence.
+
+const BEHAVIOURS = [
+  { id: 'start', title: 'A20 at start' },
+  { id: 'port92', title: 'wrap follows port 92h' },
+  { id: 'kbc', title: 'wrap follows the 8042 (D1h)' },
+  { id: 'bios', title: 'wrap follows INT 15h 2400h/2401h' },
+  { id: 'xms', title: 'wrap follows the XMS driver (05h/06h)' },
+  { id: 'gates', title: 'how the two gates combine' },
+  { id: 'port92Back', title: 'port 92h reads back' },
+  { id: 'kbcBack', title: 'D0h reads back' },
+  { id: 'count', title: 'driver local count' },
+  { id: 'hma', title: 'HMA' },
+  { id: 'int15', title: 'INT 15h 2402h / 2403h' },
+  { id: 'quirks', title: 'quirks the rows found' },
+];
+
+const METHOD_LINES = {
+  port92: '  Port 92h (bit 1):   ',
+  kbc: '  8042 (D1h):         ',
+  bios: '  BIOS (2401h/2400h): ',
+  xms: '  XMS (05h/06h):      ',
+};
+
+function lines(text) {
+  return (text || '').split('\r\n');
+}
+
+function after(text, prefix) {
+  const line = lines(text).find((l) => l.startsWith(prefix));
+  return line === undefined ? null : line.slice(prefix.length);
+}
+
+const word = (state) => (state === 'Enabled' ? 'on' : state === 'Disabled' ? 'off' : state);
+
+// "works (on: 1 test, off: 1 test)" -> "works"
+function verdictOf(text) {
+  return text === null ? null : text.replace(/ \(.*$/, '');
+}
+
+// The four-source panels of DORVANT /AT /PS2 and BELMIRO /AT /PS2 in the
+// order written: {xms, real, at, ps2}, each 'E' or 'D'.
+function panels(c) {
+  const out = [];
+  let p = null;
+  for (const l of lines(c.stdout)) {
+    const m = /^ {2}--> (XMS|Real|AT|PS\/2)(?: A20 Line)?: +(Enabled|Disabled)$/.exec(l);
+    if (!m) continue;
+    const key = { XMS: 'xms', Real: 'real', AT: 'at', 'PS/2': 'ps2' }[m[1]];
+    if (key === 'xms' || (key === 'real' && (!p || 'real' in p))) {
+      p = {};
+      out.push(p);
+    }
+    p[key] = m[2][0];
+  }
+  return out.filter((q) => 'real' in q && 'at' in q && 'ps2' in q);
+}
+
+// The last "A20 Enabled:" line of TALMORE or KESTRIN.
+function lastState(c) {
+  const all = lines(c.stdout).filter((l) => l.startsWith('A20 Enabled: '));
+  return all.length ? all[all.length - 1].slice('A20 Enabled: '.length) : null;
+}
+
+function anchor(c) {
+  return rowAnchor(c.program, c.session || '', c.args || '');
+}
+
+function rowAnchor(program, session, args) {
+  const slug = (t) => t.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
+  return `row-${program.toLowerCase()}-${slug(session) || 'alone'}-${slug(args) || 'none'}`;
+}
+
+// A value with the rows that show it and whether it differs from a real AT.
+function value(text, from, differs = '', note = '') {
+  return { text, from: [...new Set(from.map(anchor))], differs, note };
+}
+
+// Whether the real AT shows another line where the machine shows `line`.
+function realDiffers(c, prefix) {
+  if (c.realStdout === undefined || c.realStdout === null) return null;
+  return after(c.realStdout, prefix) !== after(c.stdout, prefix);
+}
+
+function start(cells) {
+  for (const c of cells) {
+    const s = c.program === 'A20SCAN' ? after(c.stdout, '  Memory wrap (Real): ')
+      : c.program === 'DORVANT' ? after(c.stdout, '  --> Real: ')
+        : c.program === 'BELMIRO' ? after(c.stdout, '  --> Real A20 Line: ') : null;
+    if (s === 'Enabled' || s === 'Disabled') return value(word(s), [c]);
+  }
+  return null;
+}
+
+// A20SCAN's verdict for one method, per start state where they differ.
+function method(cells, id) {
+  const runs = cells.filter((c) => c.program === 'A20SCAN' && (c.args || '') === '' && c.stdout);
+  const seen = [];
+  for (const c of runs) {
+    const v = verdictOf(after(c.stdout, METHOD_LINES[id]));
+    if (v === null) continue;
+    const from = word(after(c.stdout, '  Memory wrap (Real): '));
+    let d = realDiffers(c, METHOD_LINES[id]);
+    if (d === null) d = Boolean(c.differs);
+    const real = c.realStdout ? verdictOf(after(c.realStdout, METHOD_LINES[id])) : null;
+    seen.push({ v, from, c, differs: d ? (real ? `from ${from}, a real AT: ${real}` : c.differs) : '' });
+  }
+  if (seen.length === 0) return null;
+  const texts = [...new Set(seen.map((s) => s.v))];
+  const text = texts.length === 1 ? texts[0]
+    : [...new Set(seen.map((s) => `${s.v} (from ${s.from})`))].join('; ');
+  const differing = seen.filter((s) => s.differs);
+  return value(text, seen.map((s) => s.c), differing.length ? [...new Set(differing.map((s) => s.differs))].join('; ') : '');
+}
+
+// TALMORE E/D (port 92h) or KESTRIN e/d (D0h), run alone: whether the bit
+// reads back what was written.
+function readBack(cells, program, on, off) {
+  const alone = cells.filter((c) => c.program === program && !c.session && c.stdout);
+  const e = alone.find((c) => c.args === on);
+  const d = alone.find((c) => c.args === off);
+  if (!e || !d) return null;
+  const got = [lastState(e), lastState(d)];
+  const text = got[0] === 'TRUE' && got[1] === 'FALSE' ? 'yes'
+    : got[0] === got[1] ? `no: stays ${got[0] === 'TRUE' ? 'on' : 'off'}`
+      : `no: ${got[0]} after ${on}, ${got[1]} after ${off}`;
+  const real = [e, d].filter((c) => c.realStdout).map((c) => lastState({ stdout: c.realStdout }));
+  let differs = '';
+  if (real.length === 2 && (real[0] !== got[0] || real[1] !== got[1])) {
+    differs = `a real AT reads ${real[0]} after ${on}, ${real[1]} after ${off}`;
+  } else if (real.length < 2 && text !== 'yes') {
+    differs = e.differs || d.differs || 'a real AT reads back what was written';
+  }
+  return value(text, [e, d], differs);
+}
+
+// How the line follows the two gates, from what the rows showed: a gate
+// whose bit does not move (locked); the line on with both bits clear (no
+// gate); the line off while a bit is set (the last write wins); both bits
+// moving together at one switch (one latch); a disable refused while the
+// other gate held the line (OR, as a real AT).
+function gates(cells, port92Back, kbcBack) {
+  if (port92Back && kbcBack && port92Back.text.startsWith('no: stays') && port92Back.text === kbcBack.text) {
+    return value(`locked ${port92Back.text.slice('no: stays '.length)}`, cells.filter((c) => port92Back.from.concat(kbcBack.from).includes(anchor(c))),
+      'a real AT switches the line');
+  }
+  const withPanels = cells.map((c) => ({ c, p: panels(c) })).filter((x) => x.p.length);
+  const scans = cells.filter((c) => c.program === 'A20SCAN' && c.stdout).map((c) => ({
+    c,
+    p: [{ real: (after(c.stdout, '  Memory wrap (Real): ') || ' ')[0], at: (after(c.stdout, '  8042 (AT):          ') || ' ')[0],
+      ps2: (after(c.stdout, '  Port 92h (PS/2):    ') || ' ')[0] }],
+  }));
+  const all = withPanels.concat(scans);
+  const none = all.find((x) => x.p.some((q) => q.real === 'E' && q.at === 'D' && q.ps2 === 'D'));
+  if (none) return value('none: the line stays on, the bits gate nothing', [none.c], 'a real AT wraps with both gates clear');
+  const last = all.find((x) => x.p.some((q) => q.real === 'D' && (q.at === 'E' || q.ps2 === 'E')));
+  if (last) return value('last write of either', [last.c], 'a real AT ORs them: a set gate holds the line on');
+  const moved = (a, b, k) => a[k] !== b[k];
+  const latch = withPanels.find((x) => x.p.some((q, i) => i > 0 && moved(x.p[i - 1], q, 'at') && moved(x.p[i - 1], q, 'ps2')));
+  if (latch) return value('one latch behind both', [latch.c], 'a real AT keeps a bit per gate and ORs them');
+  const refused = withPanels.find((x) => x.p.some((q) => q.real === 'E' && (q.at === 'E' || q.ps2 === 'E')) &&
+    /(XMSA20Disable|Local Disabling: )Error: 94h/.test(x.c.stdout));
+  if (refused) return value('OR', [refused.c]);
+  return null;
+}
+
+// DORVANT E twice, then D, in one session: the line after the disable.
+function count(cells) {
+  const stand = cells.find((c) => c.driver);
+  if (stand) return value('—', [], '', stand.driver);
+  const bySession = {};
+  for (const c of cells.filter((x) => x.session && x.program === 'DORVANT')) {
+    (bySession[`${c.machine}\u0000${c.session}`] = bySession[`${c.machine}\u0000${c.session}`] || []).push(c);
+  }
+  for (const runs of Object.values(bySession)) {
+    const forms = runs.map((c) => c.args).join(',');
+    if (!forms.startsWith('E,E,D')) continue;
+    const xmsLines = lines(runs[2].stdout).filter((l) => l.startsWith('  --> XMS:  '));
+    if (xmsLines.length === 0) continue;
+    return xmsLines[xmsLines.length - 1].endsWith('Enabled') ? value('yes: E, E, D leaves the line on', runs)
+      : value('no: E, E, D switches the line off', runs, 'a real driver keeps the line on until its count is 0');
+  }
+  return null;
+}
+
+function hma(cells) {
+  for (const c of cells.filter((x) => x.program === 'DORVANT' && x.stdout)) {
+    if (lines(c.stdout).includes('No XMS Driver')) return value('no XMS driver', [c]);
+    const h = after(c.stdout, 'HMA: ');
+    if (h) return value(h.toLowerCase(), [c], '', c.driver || '');
+  }
+  return null;
+}
+
+function int15(cells) {
+  const scans = cells.filter((c) => c.program === 'A20SCAN' && c.stdout && after(c.stdout, '  BIOS (2402h):       ') !== null);
+  if (scans.length === 0) return null;
+  const c = scans[0];
+  const texts = [...new Set(scans.map((s) => word(after(s.stdout, '  BIOS (2402h):       '))))];
+  const gatesText = after(c.stdout, '  BIOS gates (2403h): ');
+  const wrong = scans.filter((s) => {
+    const status = word(after(s.stdout, '  BIOS (2402h):       '));
+    return (status === 'on' || status === 'off') && status !== word(after(s.stdout, '  Memory wrap (Real): '));
+  });
+  const text = `2402h: ${texts.join(' / ')}; 2403h: ${gatesText}`;
+  return value(text, wrong.length ? wrong : [c],
+    wrong.length ? '2402h answers another state than the memory wrap shows (port 92h\'s bit, not the line)' : '');
+}
+
+function quirks(cells) {
+  const withEnd = cells.filter((c) => c.end);
+  if (withEnd.length === 0) return null;
+  const found = [];
+  const keys = withEnd.filter((c) => c.end.keys > 0);
+  if (keys.length) found.push({ text: 'keys left in the BIOS buffer', from: keys });
+  const ignores60 = withEnd.filter((c) => (c.program === 'KESTRIN') && c.end.kbcCommand !== 0x47);
+  if (ignores60.length) found.push({ text: 'the 8042 ignores command 60h', from: ignores60 });
+  if (found.length === 0) return value('none seen', withEnd.slice(0, 1));
+  return value(found.map((f) => f.text).join('; '), found.flatMap((f) => f.from), 'a real AT leaves no key and takes 60h');
+}
+
+// machines: the report's columns in order ({id, title}); cells: every row.
+function summarize(machines, cells) {
+  const groups = [];
+  for (const m of machines) {
+    const mine = cells.filter((c) => c.machine === m.id);
+    // A column of sessions only (each a20= mode in turn) is no one machine.
+    if (!mine.some((c) => !c.session)) continue;
+    const key = mine[0].emulator || m.id;
+    let g = groups.find((x) => x.key === key);
+    if (!g) {
+      g = { key, title: mine[0].emulator || m.title, columns: [], cells: [] };
+      groups.push(g);
+    }
+    g.columns.push(m.id);
+    g.cells.push(...mine);
+  }
+  return groups.map((g) => {
+    const v = {};
+    v.start = start(g.cells);
+    for (const id of Object.keys(METHOD_LINES)) v[id] = method(g.cells, id);
+    v.port92Back = readBack(g.cells, 'TALMORE', 'E', 'D');
+    v.kbcBack = readBack(g.cells, 'KESTRIN', 'e', 'd');
+    v.gates = gates(g.cells, v.port92Back, v.kbcBack);
+    v.count = count(g.cells);
+    v.hma = hma(g.cells);
+    v.int15 = int15(g.cells);
+    v.quirks = quirks(g.cells);
+    return { key: g.key, title: g.title, columns: g.columns, values: v };
+  });
+}
+
+module.exports = { BEHAVIOURS, summarize, rowAnchor, panels };
