@@ -77,8 +77,8 @@ const char kWorks4[] = "works (on: 4 tests, off: 4 tests)";
 const char kWorks1000[] = "works (on: 1000 tests, off: 1000 tests)";
 const char kNoEffectOn[] = "no effect (on: none of 1000)";
 const char kNoEffectOff[] = "no effect (off: none of 1000)";
-const char kHeldByKbc[] = "\r\n    A20 stays on: the 8042 holds it";
-const char kHeldByPort92[] = "\r\n    A20 stays on: port 92h holds it";
+const char kHeldByKbc[] = "\r\n    A20 stays on, with the 8042's bit set";
+const char kHeldByPort92[] = "\r\n    A20 stays on, with port 92h's bit set";
 const char kPutBackOff[] = "\r\n    A20 put back to Disabled through the 8042 and port 92h";
 const char kPutBackOn[] = "\r\n    A20 put back to Enabled through the 8042 and port 92h";
 

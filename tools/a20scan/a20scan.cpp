@@ -185,19 +185,20 @@ struct Scan {
 void WriteEntryState(const Sources& sources) { WriteText(StatusWord[sources.real ? 1 : 0]); }
 
 // What kept the line on when a switch off showed nothing, e.g.
-// "    A20 stays on: port 92h holds it".
+// "    A20 stays on, with port 92h's bit set": on a board that combines the
+// two gates that bit holds it.
 void WriteHeldBy(uint8_t held_by) {
   if (held_by == 0) return;
   if (held_by == kHeldByDriver) {
     WriteLine("    A20 stays on: the driver still counts other local enables");
     return;
   }
-  WriteText("    A20 stays on: ");
+  WriteText("    A20 stays on, with ");
   if (held_by == (kHeldByKbc | kHeldByPort92)) {
-    WriteLine("the 8042 and port 92h hold it");
+    WriteLine("the 8042's and port 92h's bits set");
   } else {
-    WriteText(held_by == kHeldByKbc ? "the 8042" : "port 92h");
-    WriteLine(" holds it");
+    WriteText(held_by == kHeldByKbc ? "the 8042's" : "port 92h's");
+    WriteLine(" bit set");
   }
 }
 
