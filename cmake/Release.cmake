@@ -33,11 +33,14 @@ A20_PROGRAMS='${_a20_release_programs}'
 A20_DOS_DIR='${A20_DOS_DIR}'
 A20_SIM_RUN='$<TARGET_FILE:a20sim-run>'
 A20_WATCOM='${A20_WATCOM_ROOT}'
+A20_EMULATORS_DIR='${A20_EMULATORS_DIR}'
 ")
 
 # What the release is made of: the DOS programs, and the simulated PC that
 # runs the manuals' sample screens.
 add_custom_target(release_programs DEPENDS ${_a20_release_targets})
+# The web site's emulators (npm emulators, tests/peer/dosboxx).
+add_dependencies(release_programs emulators_npm)
 add_custom_target(release_inputs DEPENDS release_programs a20sim-run)
 
 # cmake --build build --target release: dist/ from this build.

@@ -19,9 +19,11 @@ namespace rig {
 // The program's block above its load module (data, stack) is an I/O window
 // too, onto the same bytes of pc.memory: unicorn 2.0 allocates on every
 // store into memory mapped as plain memory (four times a store, the
-// stack's pushes included), and a window's store is one callback. No code
-// runs from there; the load module's own pages, code and data, stay plain
-// memory.
+// stack's pushes included), and a window's store is one callback. The load
+// module's own pages, code and data, stay plain memory. A program may still
+// run code it has put into its data: the first fetch from the window stops
+// the processor, the window becomes plain memory, and the fetch is made
+// again (StoresBecomeCode).
 void Rig::MapMemory() {
   uint32_t stores_begin = PageUp(Linear(load_.load_segment, 0) + load_.module_bytes);
   uint32_t stores_end = PageUp(Linear(load_.psp_segment, 0) + load_.block_paragraphs * 16);
@@ -37,13 +39,26 @@ void Rig::MapMemory() {
     uc_mem_map_ptr(uc_, stores_end, kHmaBase - stores_end, UC_PROT_ALL,
                    pc_.memory.data() + stores_end);
   }
-  stores_base_ = stores_begin;
+  stores_ = {stores_begin, stores_end};
   uc_mmio_map(uc_, kHmaBase, kHmaMapped, ReadHmaWindow, this, WriteHmaWindow, this);
+}
+
+bool Rig::InStores(uint32_t address) const {
+  return address >= stores_.begin && address < stores_.end;
+}
+
+// Between two runs of the processor: a remap inside a hook would pull the
+// memory away under the instruction being fetched.
+void Rig::StoresBecomeCode() {
+  uint32_t bytes = stores_.end - stores_.begin;
+  uc_mem_unmap(uc_, stores_.begin, bytes);
+  uc_mem_map_ptr(uc_, stores_.begin, bytes, UC_PROT_ALL, pc_.memory.data() + stores_.begin);
+  stores_ = {0, 0};
 }
 
 uint64_t Rig::ReadStoreWindow(uc_engine*, uint64_t offset, unsigned size, void* self) {
   Rig& rig = *static_cast<Rig*>(self);
-  const uint8_t* at = rig.pc_.memory.data() + rig.stores_base_ + offset;
+  const uint8_t* at = rig.pc_.memory.data() + rig.stores_.begin + offset;
   uint64_t value = 0;
   for (unsigned i = 0; i < size && i < 8; ++i) value |= uint64_t(at[i]) << (8 * i);
   return value;
@@ -52,7 +67,7 @@ uint64_t Rig::ReadStoreWindow(uc_engine*, uint64_t offset, unsigned size, void* 
 void Rig::WriteStoreWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
                            void* self) {
   Rig& rig = *static_cast<Rig*>(self);
-  uint8_t* at = rig.pc_.memory.data() + rig.stores_base_ + offset;
+  uint8_t* at = rig.pc_.memory.data() + rig.stores_.begin + offset;
   for (unsigned i = 0; i < size && i < 8; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 

@@ -87,6 +87,12 @@ bool Rig::HookInvalid(uc_engine*, uc_mem_type type, uint64_t address, int size, 
     if (!rig.CheckFarTarget(target) || !rig.CheckFarTarget(uint32_t(address))) return false;
   }
   if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
+    // Code the program put into its data or stack pages: the run loop
+    // maps them as plain memory and fetches again.
+    if (rig.InStores(uint32_t(address))) {
+      rig.pending_ = Pending::StoresBecomeCode;
+      return false;
+    }
     rig.Fail(Format("execution at linear %06Xh, beyond the memory that holds code, after %s",
                     uint32_t(address), rig.Where().c_str()));
     return false;

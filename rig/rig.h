@@ -214,6 +214,8 @@ class Rig {
   // INT and IRET (untimed) load it inside their own instruction time.
   void SyncInterruptFlag(bool timed = true);
   void MapMemory();
+  bool InStores(uint32_t address) const;
+  void StoresBecomeCode();
   uint32_t Physical(uint32_t linear) const;  // through the A20 gate
   static uint64_t ReadStoreWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
   static void WriteStoreWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
@@ -246,7 +248,7 @@ class Rig {
   bool ran_ = false;
 
   Range program_code_ = {0, 0};
-  uint32_t stores_base_ = 0;  // where the window over the block's data and stack begins
+  Range stores_ = {0, 0};  // the window over the block's data and stack
   std::vector<CodeRange> code_;
   mutable size_t last_code_range_ = 0;
   std::vector<DataRange> data_;
@@ -257,7 +259,7 @@ class Rig {
   bool exited_ = false;
   bool exit_interrupts_ = true;
   // An instruction the run loop carries out itself (see OnInstruction).
-  enum class Pending { None, Halt, FarReturn };
+  enum class Pending { None, Halt, FarReturn, StoresBecomeCode };
   Pending pending_ = Pending::None;
   uint8_t pending_length_ = 0;
   bool pending_operand32_ = false;

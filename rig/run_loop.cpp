@@ -83,6 +83,11 @@ RigResult Rig::Run() {
     uint32_t start = Linear(Reg16(UC_X86_REG_CS), Reg16(UC_X86_REG_IP));
     uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFF, 0, 0);
     if (stop_) break;
+    if (pending_ == Pending::StoresBecomeCode) {
+      pending_ = Pending::None;
+      StoresBecomeCode();
+      continue;
+    }
     if (err == UC_ERR_INSN_INVALID) {
       Fail(Format("invalid opcode (#UD) at %s", Where().c_str()));
       break;

@@ -16,6 +16,8 @@ packages=(
   # QEMU, Bochs and v86 peers (tests/peer/boot): SeaBIOS (QEMU's, and the
   # BIOS v86 boots); Bochs runs headless on SDL's dummy driver
   qemu-system-x86 seabios bochs bochs-sdl bochsbios vgabios
+  # the web site's test (tests/site): the browser puppeteer-core drives
+  chromium
 )
 # Node and npm for the DOSBox-X peer rows (npm ci of tests/peer/dosboxx); a
 # Node that brings its own npm needs no Debian npm (the two conflict).

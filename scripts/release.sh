@@ -5,15 +5,19 @@
 #   A20TOOLS.IMG          a 1.44 MB FAT12 floppy image with the same files, label A20TOOLS
 #   FREEDOS/A20TOOLS.ZIP  the FreeDOS package: APPINFO/A20TOOLS.LSM, BIN/, DOC/A20TOOLS/,
 #                         SOURCE/A20TOOLS/SOURCES.ZIP (the files git tracks)
+#   A20SITE.ZIP           the web site (also unpacked as site/): the programs at a DOS
+#                         prompt in the browser, the manuals as pages, the peer report
 #   SHA256.TXT            the SHA-256 sums of the others, for sha256sum -c
 #
-# The names: every file and folder of dist/ has an 8.3 name in upper case, and
-# no two differ only in case, so that dist/ copied to a FAT disk, Windows or
-# macOS keeps every file and SHA256.TXT still checks. A file for one kind of
-# installation whose natural name another file has already (FreeDOS's package
-# is named after the package, A20TOOLS) goes into a folder named for that kind.
-# A new release file gets such a name, its line in release_files below, and
-# is summed into SHA256.TXT with the others.
+# The names: every release file (each one SHA256.TXT sums, and SHA256.TXT)
+# and its folder has an 8.3 name in upper case, and no two differ only in
+# case, so that the release files copied to a FAT disk, Windows or macOS stay
+# apart and SHA256.TXT still checks. A file for one kind of installation
+# whose natural name another file has already (FreeDOS's package is named
+# after the package, A20TOOLS) goes into a folder named for that kind. A new
+# release file gets such a name and its place in release_files below, which
+# sums it into SHA256.TXT with the others. site/ is A20SITE.ZIP unpacked, to
+# serve as it is; it is not a release file.
 #
 #   scripts/release.sh [--build DIR] [--dist DIR] [--no-build] [--no-sample-check]
 #
@@ -71,7 +75,7 @@ conf="$build/release/release.conf"
 . "$conf"
 read -r -a programs <<<"$A20_PROGRAMS"
 [ ${#programs[@]} -gt 0 ] || fail "no programs listed in $conf"
-for tool in zip mformat mcopy sha256sum git; do
+for tool in zip mformat mcopy sha256sum git node; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 
@@ -197,8 +201,22 @@ stamp "$pkg"
 mkdir -p "$stage/out/FREEDOS"
 ZIP_DOS=1 zip_files "$stage/out/FREEDOS/A20TOOLS.ZIP" "$pkg" "${pkg_files[@]}"
 
+# --- the web site ---------------------------------------------------------------
+# A static folder: the DOS prompt (npm emulators, with the floppy above), the
+# manuals as pages of the same DOS text, the peer report (from the committed
+# snapshot of the peer rows, tests/peer/report/cells). The archive holds
+# it as one folder, A20SITE/, its files in name order.
+[ -f "${A20_EMULATORS_DIR:-}/package.json" ] ||
+  fail "npm emulators is missing in ${A20_EMULATORS_DIR:-(no A20_EMULATORS_DIR)}: build the target emulators_npm"
+site="$stage/A20SITE"
+node "$root/site/build.js" --out "$site" --version "$A20_VERSION" --manuals "$flat" \
+  --pages "A20TOOLS ${programs[*]}" --floppy "$img" --emulators "$A20_EMULATORS_DIR"
+stamp "$site"
+mapfile -t site_files < <(cd "$stage" && find A20SITE -type f | sort)
+zip_files "$stage/out/A20SITE.ZIP" "$stage" "${site_files[@]}"
+
 # --- checksums, then into dist/ -------------------------------------------------
-release_files=(A20TOOLS.ZIP A20TOOLS.IMG FREEDOS/A20TOOLS.ZIP)
+release_files=(A20TOOLS.ZIP A20TOOLS.IMG FREEDOS/A20TOOLS.ZIP A20SITE.ZIP)
 # DOS text like the rest; sha256sum -c reads it as it is, on DOS paths too.
 (cd "$stage/out" && sha256sum "${release_files[@]}" | sed 's/$/\r/' > SHA256.TXT)
 mkdir -p "$dist/FREEDOS"
@@ -207,4 +225,6 @@ rm -f "$dist/a20tools.zip" "$dist/SHA256SUM.TXT"
 for f in "${release_files[@]}" SHA256.TXT; do
   mv -f "$stage/out/$f" "$dist/$f"
 done
-(cd "$dist" && ls -l "${release_files[@]}" SHA256.TXT) >&2
+rm -rf "$dist/site"
+cp -a "$site" "$dist/site"
+(cd "$dist" && ls -l "${release_files[@]}" SHA256.TXT && du -sh site) >&2

@@ -3,8 +3,9 @@
 ; DGROUP). nasm -f obj; the assembler refuses anything the 8086 lacks.
 ;
 ; DOS enters an EXE with CS:IP and SS:SP from the header and DS = ES = the
-; PSP segment. The linker's SS:SP names the STACK segment, not DGROUP, so
-; the stack is moved to DGROUP here, where the compiled code expects it.
+; PSP segment. The linker's SS:SP counts from the STACK segment, but the
+; compiled code takes SS = DS = DGROUP, so the same stack is addressed
+; again here from DGROUP.
 
         cpu     8086
 

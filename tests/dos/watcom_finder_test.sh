@@ -10,6 +10,8 @@ src="$1" archive="$2" scratch="$3"
 rm -rf "$scratch"; mkdir -p "$scratch"
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+# CMake wraps a message at blanks to fit its width: the log as one line.
+says() { tr -s ' \n' '  ' < "$scratch/$1.log" | grep -qF "$2"; }
 
 # configure NAME [VAR=VALUE...]: configures $scratch/NAME with only the
 # given Watcom variables set and no wpp on PATH; output in $scratch/NAME.log.
@@ -22,7 +24,7 @@ configure() {
 # Nothing at all: configuring stops and says what to install.
 if configure none A20_WATCOM_ARCHIVE="$scratch/no-such.tar.xz"; then
   fail "configured without any Open Watcom"
-elif ! grep -q "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found" "$scratch/none.log"; then
+elif ! says none "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found"; then
   fail "no clear message without Open Watcom:"; tail -n 20 "$scratch/none.log" >&2
 fi
 
@@ -42,7 +44,7 @@ elif ! grep -q "A20_WATCOM_WPP:FILEPATH=$unpacked/bin/wpp" "$scratch/watcom/CMak
 fi
 if configure bad-watcom WATCOM="$scratch/empty" A20_WATCOM_ARCHIVE="$archive"; then
   fail "configured with a WATCOM that holds no wpp"
-elif ! grep -q "WATCOM is $scratch/empty, but neither" "$scratch/bad-watcom.log"; then
+elif ! says bad-watcom "WATCOM is $scratch/empty, but neither $scratch/empty/binl64/wpp nor"; then
   fail "no clear message for a WATCOM without wpp:"; tail -n 20 "$scratch/bad-watcom.log" >&2
 fi
 

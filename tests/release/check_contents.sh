@@ -154,6 +154,26 @@ times=$(mdir -i "$img" :: | awk 'NF >= 2 && $(NF - 1) ~ /^[0-9]+-[0-9]+-[0-9]+$/
 want=$(date -u -d "@$((commit_epoch / 2 * 2))" '+%Y-%m-%d %H:%M')
 [ "$times" = "$want" ] || check_failed "A20TOOLS.IMG: file times $(echo $times) instead of $want"
 
+# --- A20SITE.ZIP, the web site --------------------------------------------------------
+# One folder, A20SITE/, holding what dist/site holds, byte for byte; its
+# floppy is the release's, its manual pages are made of the same text.
+(cd "$dist/site" && find . -type f | sed 's|^\./|A20SITE/|' | sort) > "$scratch/site.expected"
+check_zip A20SITE.ZIP $(cat "$scratch/site.expected")
+while IFS= read -r f; do
+  cmp -s "$scratch/A20SITE.ZIP/$f" "$dist/site/${f#A20SITE/}" || check_failed "A20SITE.ZIP: $f differs from dist/site"
+done < "$scratch/site.expected"
+cmp -s "$scratch/A20SITE.ZIP/A20SITE/A20TOOLS.IMG" "$img" || check_failed "A20SITE.ZIP: A20TOOLS.IMG is not the release's floppy"
+for f in "${flat_files[@]}"; do
+  case "$f" in
+    *.TXT) page="$scratch/A20SITE.ZIP/A20SITE/${f%.TXT}.html"
+           [ "$f" = LICENSE.TXT ] && continue
+           [ -f "$page" ] || { check_failed "A20SITE.ZIP: no page for $f"; continue; }
+           # The page's text, its markup and links taken out, is the manual.
+           sed -n '/<pre class="manual">/,/<\/pre>/p' "$page" | sed 's/<pre class="manual">//;s|</pre>||;s/<[^>]*>//g;s/&lt;/</g;s/&gt;/>/g;s/&quot;/"/g;s/&amp;/\&/g' |
+             sed '${/^$/d}' | cmp -s - <(tr -d '\r' < "$flat/$f") || check_failed "A20SITE.ZIP: ${f%.TXT}.html does not hold $f" ;;
+  esac
+done
+
 # --- no names of the machine that built them ----------------------------------------
 # The unpacked files and the floppy (which is not compressed) must not hold
 # the build's folders or the host's name; the sources are what git holds.

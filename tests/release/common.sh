@@ -17,7 +17,7 @@ conf="$build/release/release.conf"
 read -r -a programs <<<"$A20_PROGRAMS"
 export LC_ALL=C TZ=UTC0 MTOOLSRC=/dev/null
 
-release_files=(A20TOOLS.ZIP A20TOOLS.IMG FREEDOS/A20TOOLS.ZIP)
+release_files=(A20TOOLS.ZIP A20TOOLS.IMG FREEDOS/A20TOOLS.ZIP A20SITE.ZIP)
 sums=SHA256.TXT
 freedos=FREEDOS/A20TOOLS.ZIP
 

@@ -196,6 +196,51 @@ TEST(RigA20, FfffColon0010WrapsToZeroExactlyWhileTheGateIsOff) {
   EXPECT_EQ(run.pc.xms.calls[0x06], 1u);
 }
 
+// The block's pages above the load module are the rig's store window
+// (data and stack); code the program copies there runs as on a PC.
+TEST(RigMemory, CodeCopiedIntoTheDataPagesRuns) {
+  rig::MzImage mz;
+  mz.module = {
+      0x8C, 0xC8,              // mov ax, cs
+      0x8E, 0xD8,              // mov ds, ax
+      0x8E, 0xC0,              // mov es, ax
+      0xBF, 0x00, 0x20,        // mov di, 2000h: a page above the module
+      0xBE, 0x1A, 0x00,        // mov si, the routine below
+      0xB9, 0x06, 0x00,        // mov cx, 6
+      0xFC,                    // cld
+      0xF3, 0xA4,              // rep movsb
+      0xE8, 0xEB, 0x1F,        // call 2000h
+      0xB8, 0x00, 0x4C,        // mov ax, 4C00h
+      0xCD, 0x21,              // int 21h
+      0xB8, 0x34, 0x12,        // the routine: mov ax, 1234h
+      0xCD, 0x60,              //   int 60h
+      0xC3,                    //   ret
+  };
+  mz.module.resize(32, 0x90);
+  mz.min_alloc = mz.max_alloc = 0x300;  // 12 KiB of data and stack
+  mz.sp = 0x3000;
+  sim::Pc pc;
+  sim::ResetPc(pc);
+  rig::Rig rig(pc);
+  std::string error;
+  ASSERT_TRUE(rig.LoadImage(mz, &error)) << error;
+  uint32_t module = rig.load().load_segment * 16u;
+  std::vector<uint16_t> reports;
+  uint16_t return_address = 0;
+  rig.OnInterrupt(kReportInterrupt, [&](RegisterPack& regs) {
+    reports.push_back(regs.AX);
+    // The call's return address, on the stack in those pages.
+    return_address = Word(pc, module + 0x3000 - 2);
+  });
+  rig::RigResult result = rig.Run();
+  ASSERT_TRUE(result.Clean()) << result.fault;
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(reports, std::vector<uint16_t>{0x1234});
+  EXPECT_EQ(return_address, 21);
+  EXPECT_EQ(pc.memory[module + 0x2000], 0xB8);
+  EXPECT_EQ(pc.memory[module + 0x2005], 0xC3);
+}
+
 // ---------------------------------------------------------------------------
 // The BIOS clock and the interrupt flag
 // ---------------------------------------------------------------------------

@@ -169,7 +169,8 @@ function varnosk(args, driver, warnings = [], o = {}) {
 }
 
 // A20SCAN: the sources on entry (one letter each, in screen order: XMS,
-// Real, AT, PS/2, BIOS status; no XMS letter without a driver), the BIOS's
+// Real, AT, PS/2, BIOS status; no XMS letter without a driver; N for a BIOS
+// without the A20 service), the BIOS's
 // gates line, and the four method lines (BIOS, 8042, port 92h, XMS) as
 // written after the label. The entry state the program switches away from
 // and back to is the memory wrap's. /I shows the sources only. Exit code
@@ -190,8 +191,8 @@ function a20scan(args, driver, entry, gates, methods = []) {
   const lines = driverLines(driver);
   lines.push('', 'A20 sources on entry:');
   [...entry].forEach((c, i) => {
-    if (c !== 'E' && c !== 'D') throw new Error(`state letter ${c} in "${entry}"`);
-    lines.push(labels[i] + (c === 'E' ? 'Enabled' : 'Disabled'));
+    if (c !== 'E' && c !== 'D' && c !== 'N') throw new Error(`state letter ${c} in "${entry}"`);
+    lines.push(labels[i] + { E: 'Enabled', D: 'Disabled', N: 'not supported' }[c]);
   });
   lines.push(`  BIOS gates (2403h): ${gates}`);
   if (words(args).some((w) => w === '/I' || w === '/i')) return { stdout: lines, exitCode: 0 };

@@ -1,0 +1,288 @@
+'use strict';
+// The DOS prompt of the site: npm "emulators" (DOSBox or DOSBox-X compiled to
+// WebAssembly) booting the release floppy as drive A:, its files copied to
+// drive C:. Everything comes from this folder: no request leaves it.
+//
+// window.a20site is for people poking around in the console and for the
+// site's own test: the backend, the console stream (everything DOS wrote to
+// standard output, with the shell's echo of what was typed), when the
+// machine started and when it showed its first prompt.
+(function () {
+  const BACKENDS = {
+    dosbox: { start: 'dosboxWorker', title: 'DOSBox' },
+    dosboxx: { start: 'dosboxXWorker', title: 'DOSBox-X' },
+  };
+
+  const site = {
+    backend: null,
+    stdout: '',
+    startedAt: 0,
+    firstPromptMs: null,
+    error: null,
+    generation: 0,
+    ci: null,
+  };
+  window.a20site = site;
+
+  const $ = (id) => document.getElementById(id);
+  const screen = $('screen');
+  const status = $('status');
+  const transcript = $('transcript');
+  const context = screen.getContext('2d');
+
+  // ---- the keyboard --------------------------------------------------------
+  // The emulators take GLFW key numbers. Keys that type no character go by
+  // their place on the keyboard (KeyboardEvent.code); a character goes as
+  // the US key that types it, with Shift pressed or released around it as
+  // that key needs. So ":" and "?" arrive whatever the visitor's layout and
+  // however the browser reports Shift. The numpad's digits and point arrive
+  // as what the browser says they typed (the emulated PC boots with its
+  // NumLock off, where they would move the cursor), with NumLock off in the
+  // browser as the arrows and keys they are; its "/", "*", "-", "+" and
+  // Enter as the numpad's own keys.
+  const CODES = {
+    Escape: 256, Enter: 257, Tab: 258, Backspace: 259, Insert: 260, Delete: 261,
+    ArrowRight: 262, ArrowLeft: 263, ArrowDown: 264, ArrowUp: 265,
+    PageUp: 266, PageDown: 267, Home: 268, End: 269,
+    CapsLock: 280, ScrollLock: 281, NumLock: 282, Pause: 284,
+    ShiftLeft: 340, ControlLeft: 341, AltLeft: 342, ShiftRight: 344, ControlRight: 345, AltRight: 346,
+    NumpadDecimal: 330, NumpadDivide: 331, NumpadMultiply: 332, NumpadSubtract: 333,
+    NumpadAdd: 334, NumpadEnter: 335, NumpadEqual: 336,
+    Space: 32, Quote: 39, Comma: 44, Minus: 45, Period: 46, Slash: 47, Semicolon: 59, Equal: 61,
+    BracketLeft: 91, Backslash: 92, BracketRight: 93, Backquote: 96,
+  };
+  for (let i = 0; i < 26; i++) CODES['Key' + String.fromCharCode(65 + i)] = 65 + i;
+  for (let i = 0; i < 10; i++) {
+    CODES['Digit' + i] = 48 + i;
+    CODES['Numpad' + i] = 320 + i;
+  }
+  for (let i = 1; i <= 12; i++) CODES['F' + i] = 289 + i;
+  const SHIFT = CODES.ShiftLeft;
+
+  // Every character of a US keyboard: its key, and whether Shift is down.
+  const US = { ' ': [32, false] };
+  for (let i = 0; i < 26; i++) {
+    US[String.fromCharCode(97 + i)] = [65 + i, false];
+    US[String.fromCharCode(65 + i)] = [65 + i, true];
+  }
+  ')!@#$%^&*('.split('').forEach((c, i) => {
+    US[String(i)] = [48 + i, false];
+    US[c] = [48 + i, true];
+  });
+  for (const [plain, shifted, code] of [['-', '_', 45], ['=', '+', 61], ['[', '{', 91], [']', '}', 93],
+    ['\\', '|', 92], [';', ':', 59], ["'", '"', 39], ['`', '~', 96], [',', '<', 44], ['.', '>', 46],
+    ['/', '?', 47]]) {
+    US[plain] = [code, false];
+    US[shifted] = [code, true];
+  }
+
+  const held = new Set();  // keys the visitor holds down, as sent
+  let shiftHeld = false;   // the visitor's Shift, as sent
+
+  function send(code, down) {
+    if (site.ci) site.ci.sendKeyEvent(code, down);
+  }
+
+  function typeCharacter(code, shift) {
+    if (shift !== shiftHeld) send(SHIFT, shift);
+    send(code, true);
+    send(code, false);
+    if (shift !== shiftHeld) send(SHIFT, shiftHeld);
+  }
+
+  function onKeyDown(e) {
+    if (!site.ci) return;
+    const numpad = e.code.startsWith('Numpad');
+    const numpadCharacter = numpad && /^[0-9.,]$/.test(e.key);
+    // A numpad key with NumLock off reports what it does: ArrowDown, Home...
+    const byPlace = numpad && !numpadCharacter && CODES[e.key] !== undefined ? CODES[e.key] : CODES[e.code];
+    const character = e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey &&
+      (!numpad || numpadCharacter) ? US[e.key] : undefined;
+    if (character) {
+      typeCharacter(character[0], character[1]);
+    } else if (byPlace !== undefined) {
+      if (byPlace === SHIFT || byPlace === CODES.ShiftRight) shiftHeld = true;
+      held.add(byPlace);
+      send(byPlace, true);
+    } else {
+      return;
+    }
+    e.preventDefault();
+  }
+
+  function onKeyUp(e) {
+    const byPlace = e.code.startsWith('Numpad') && CODES[e.key] !== undefined && e.key.length > 1
+      ? CODES[e.key] : CODES[e.code];
+    if (byPlace === undefined || !held.has(byPlace)) return;
+    if (byPlace === SHIFT || byPlace === CODES.ShiftRight) shiftHeld = false;
+    held.delete(byPlace);
+    send(byPlace, false);
+    e.preventDefault();
+  }
+
+  function releaseAll() {
+    for (const code of held) send(code, false);
+    held.clear();
+    shiftHeld = false;
+  }
+
+  screen.addEventListener('keydown', onKeyDown);
+  screen.addEventListener('keyup', onKeyUp);
+  screen.addEventListener('blur', releaseAll);
+  screen.addEventListener('mousedown', () => screen.focus());
+
+  // ---- the screen ------------------------------------------------------------
+  let image = null;
+  function frameSize(width, height) {
+    if (!(width > 0 && height > 0)) return;
+    screen.width = width;
+    screen.height = height;
+    image = context.createImageData(width, height);
+  }
+  function frame(rgb, rgba) {
+    if (!image || !(rgb || rgba)) return;
+    const out = image.data;
+    if (rgba) {
+      out.set(rgba.subarray(0, out.length));
+    } else if (rgb) {
+      for (let i = 0, j = 0; j < out.length; i += 3, j += 4) {
+        out[j] = rgb[i];
+        out[j + 1] = rgb[i + 1];
+        out[j + 2] = rgb[i + 2];
+        out[j + 3] = 255;
+      }
+    }
+    context.putImageData(image, 0, 0);
+  }
+
+  // ---- the machine -----------------------------------------------------------
+  // The files of a FAT12 floppy image (its root folder), for drive C:.
+  function floppyFiles(bytes) {
+    const u8 = new Uint8Array(bytes);
+    const view = new DataView(bytes);
+    const sectorBytes = view.getUint16(11, true);
+    const clusterSectors = u8[13];
+    const reserved = view.getUint16(14, true);
+    const fats = u8[16];
+    const rootEntries = view.getUint16(17, true);
+    const fatSectors = view.getUint16(22, true);
+    const fat = reserved * sectorBytes;
+    const root = fat + fats * fatSectors * sectorBytes;
+    const data = root + rootEntries * 32;
+    const clusterBytes = clusterSectors * sectorBytes;
+    const next = (c) => {
+      const pair = view.getUint16(fat + Math.floor(c * 3 / 2), true);
+      return c & 1 ? pair >> 4 : pair & 0xfff;
+    };
+    const out = [];
+    for (let e = root; e < data; e += 32) {
+      if (u8[e] === 0) break;
+      const attributes = u8[e + 11];
+      // Deleted entries, long-name pieces, the label and folders are not files.
+      if (u8[e] === 0xe5 || (attributes & 0x18) !== 0) continue;
+      const text = (from, n) => String.fromCharCode(...u8.subarray(from, from + n)).trimEnd();
+      const ext = text(e + 8, 3);
+      const name = text(e, 8) + (ext ? '.' + ext : '');
+      const size = view.getUint32(e + 28, true);
+      const contents = new Uint8Array(size);
+      for (let c = view.getUint16(e + 26, true), at = 0; at < size && c >= 2 && c < 0xff8; c = next(c)) {
+        const from = data + (c - 2) * clusterBytes;
+        const n = Math.min(clusterBytes, size - at);
+        contents.set(u8.subarray(from, from + n), at);
+        at += n;
+      }
+      out.push({ path: 'C/' + name, contents });
+    }
+    return out;
+  }
+
+  let files = null;  // the configuration and the floppy, fetched once
+  async function fetchFiles() {
+    if (!files) {
+      const [conf, floppy] = await Promise.all([
+        fetch('dosbox.conf').then((r) => { if (!r.ok) throw new Error(`dosbox.conf: ${r.status}`); return r.text(); }),
+        fetch('A20TOOLS.IMG').then((r) => { if (!r.ok) throw new Error(`A20TOOLS.IMG: ${r.status}`); return r.arrayBuffer(); }),
+      ]);
+      files = { conf, floppy };
+    }
+    // The emulator takes over the buffers it is given: a fresh copy each time.
+    return [files.conf, { path: 'A20TOOLS.IMG', contents: new Uint8Array(files.floppy.slice(0)) },
+      ...floppyFiles(files.floppy.slice(0))];
+  }
+
+  // The last line the start-up batch (the conf's autoexec) echoes.
+  function lastEcho(conf) {
+    const echoes = conf.split('\n').filter((l) => /^echo [^.]/i.test(l));
+    return echoes.length ? echoes[echoes.length - 1].slice(5) + '\r\n' : '\r\n';
+  }
+
+  function say(text) {
+    status.textContent = text;
+  }
+
+  async function stop() {
+    const ci = site.ci;
+    site.ci = null;
+    releaseAll();
+    if (ci) await Promise.race([ci.exit().catch(() => {}), new Promise((r) => setTimeout(r, 2000))]);
+  }
+
+  async function start(backend) {
+    const generation = ++site.generation;
+    const b = BACKENDS[backend] ? backend : 'dosbox';
+    Object.assign(site, { backend: b, stdout: '', firstPromptMs: null, error: null });
+    await stop();
+    if (generation !== site.generation) return;
+    transcript.textContent = '';
+    say(`${BACKENDS[b].title} is starting...`);
+    site.startedAt = performance.now();
+    try {
+      emulators.pathPrefix = 'emulators/';
+      const init = await fetchFiles();
+      const readyLine = lastEcho(files.conf);
+      const ci = await emulators[BACKENDS[b].start](init);
+      if (generation !== site.generation) {
+        ci.exit().catch(() => {});
+        return;
+      }
+      site.ci = ci;
+      ci.events().onFrameSize(frameSize);
+      ci.events().onFrame(frame);
+      frameSize(ci.width(), ci.height());
+      ci.events().onStdout((text) => {
+        if (generation !== site.generation) return;
+        site.stdout += text;
+        // Without the colours of the emulator's banner.
+        transcript.textContent += text.replace(/\x1b\[[0-9;]*[A-Za-z]/g, '').replace(/\r\n/g, '\n');
+        transcript.scrollTop = transcript.scrollHeight;
+        // The prompt itself is not written to standard output: the last line
+        // the start-up batch echoes comes just before it.
+        if (site.firstPromptMs === null && site.stdout.includes(readyLine)) {
+          site.firstPromptMs = performance.now() - site.startedAt;
+          say(`${BACKENDS[b].title}: first prompt after ${(site.firstPromptMs / 1000).toFixed(2)} s.`);
+        }
+      });
+      ci.events().onMessage((type, ...args) => {
+        if (type === 'error') console.error(`${BACKENDS[b].title}:`, ...args);
+      });
+      ci.events().onExit(() => {
+        if (generation === site.generation && site.ci === ci) {
+          site.ci = null;
+          say(`${BACKENDS[b].title} has stopped. Press "New machine" for another.`);
+        }
+      });
+      screen.focus();
+    } catch (e) {
+      site.error = String(e && e.message ? e.message : e);
+      say(`${BACKENDS[b].title} could not start: ${site.error}`);
+    }
+  }
+  site.start = start;
+
+  const choice = $('backend');
+  const wanted = new URLSearchParams(location.search).get('backend');
+  if (wanted && BACKENDS[wanted]) choice.value = wanted;
+  choice.addEventListener('change', () => start(choice.value));
+  $('restart').addEventListener('click', () => start(choice.value));
+  start(choice.value);
+})();
