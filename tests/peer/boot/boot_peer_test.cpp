@@ -471,7 +471,11 @@ TEST_P(BootKbcLast, A20ScanEndsAsItStarted) {
   request.program = ProgramPath("A20SCAN");
   request.a20 = boot::A20Start::KbcLast;
   request.xms = column.gate;
-  RunRow(column, JudgeRow(column, "A20SCAN", ""),
+  // A real AT's 2402h answers the line, not port 92h's bit as SeaBIOS does:
+  // with port 92h clear the two differ here.
+  judge::Row judged = JudgeRow(column, "A20SCAN", "");
+  judged.real = std::regex_replace(judged.real, std::regex(" --bios-a20-status=port92"), "");
+  RunRow(column, judged,
          "port 92h cleared, then the 8042 set at start (TALMORE D, then KESTRIN E)", request,
          "kbc-last-A20SCAN", [](const boot::Result& result) {
            if (!result.start.valid || !result.end.valid) return;
