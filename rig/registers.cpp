@@ -2,6 +2,8 @@
 // as a RegisterPack for the host handlers, and words on the stack.
 #include "rig.h"
 
+#include <iterator>
+
 #include "internal.h"
 
 namespace rig {
@@ -21,32 +23,28 @@ uint16_t Rig::Reg16(int id) {
 void Rig::SetReg32(int id, uint32_t value) { uc_reg_write(uc_, id, &value); }
 void Rig::SetReg16(int id, uint16_t value) { uc_reg_write(uc_, id, &value); }
 
+// One call of unicorn's for the whole pack, each way: the XMS driver's
+// trap reads and writes it at every call.
 RegisterPack Rig::ReadPack() {
   RegisterPack pack;
-  pack.EAX = Reg32(UC_X86_REG_EAX);
-  pack.EBX = Reg32(UC_X86_REG_EBX);
-  pack.ECX = Reg32(UC_X86_REG_ECX);
-  pack.EDX = Reg32(UC_X86_REG_EDX);
-  pack.EBP = Reg32(UC_X86_REG_EBP);
-  pack.ESI = Reg32(UC_X86_REG_ESI);
-  pack.EDI = Reg32(UC_X86_REG_EDI);
-  pack.EFLAGS = Reg32(UC_X86_REG_EFLAGS);
-  pack.DS = Reg16(UC_X86_REG_DS);
-  pack.ES = Reg16(UC_X86_REG_ES);
+  int ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,    UC_X86_REG_EDX,
+               UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI,    UC_X86_REG_EFLAGS,
+               UC_X86_REG_DS,  UC_X86_REG_ES};
+  void* values[] = {&pack.EAX, &pack.EBX, &pack.ECX,    &pack.EDX, &pack.EBP,
+                    &pack.ESI, &pack.EDI, &pack.EFLAGS, &pack.DS,  &pack.ES};
+  static_assert(std::size(ids) == std::size(values), "one place for each register");
+  uc_reg_read_batch(uc_, ids, values, int(std::size(ids)));
   return pack;
 }
 
 // Everything but EFLAGS, which the callers write as their return needs.
 void Rig::WritePack(const RegisterPack& pack) {
-  SetReg32(UC_X86_REG_EAX, pack.EAX);
-  SetReg32(UC_X86_REG_EBX, pack.EBX);
-  SetReg32(UC_X86_REG_ECX, pack.ECX);
-  SetReg32(UC_X86_REG_EDX, pack.EDX);
-  SetReg32(UC_X86_REG_EBP, pack.EBP);
-  SetReg32(UC_X86_REG_ESI, pack.ESI);
-  SetReg32(UC_X86_REG_EDI, pack.EDI);
-  SetReg16(UC_X86_REG_DS, pack.DS);
-  SetReg16(UC_X86_REG_ES, pack.ES);
+  int ids[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBP,
+               UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_DS,  UC_X86_REG_ES};
+  const void* values[] = {&pack.EAX, &pack.EBX, &pack.ECX, &pack.EDX, &pack.EBP,
+                          &pack.ESI, &pack.EDI, &pack.DS,  &pack.ES};
+  static_assert(std::size(ids) == std::size(values), "one place for each register");
+  uc_reg_write_batch(uc_, ids, const_cast<void* const*>(values), int(std::size(ids)));
 }
 
 uint16_t Rig::ReadWord(uint32_t linear) {

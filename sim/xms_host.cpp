@@ -37,8 +37,11 @@ uint32_t Linear(FarAddress address) { return uint32_t(address.segment) * 16 + ad
 // Stands in the table for the program's memory, whose text names the PSP:
 // it is written only when a far call goes there, not at every call.
 const char kProgramMemory[] = "the program's memory";
+const char kHighMemory[] =
+    "the HMA past 1 MB, whose code would vanish as the driver switched A20 off";
 
-std::string WhyNoDriver(const Pc& pc, uint32_t linear) {
+// What is at linear instead of a driver, or null where a driver can be.
+const char* NoDriverRegion(const Pc& pc, uint32_t linear) {
   uint32_t psp = uint32_t(pc.psp_segment) * 16;
   const MemoryRegion regions[] = {
       {0, kBiosDataEnd, "the interrupt vector table and the BIOS data area"},
@@ -50,30 +53,29 @@ std::string WhyNoDriver(const Pc& pc, uint32_t linear) {
       {kBiosRomBegin, kFirstMegabyte, "the BIOS ROM"},
   };
   for (const MemoryRegion& region : regions) {
-    if (linear < region.begin || linear >= region.end) continue;
-    if (region.other == nullptr) return "";
-    if (region.other != kProgramMemory) return region.other;
-    char program[96];
-    std::snprintf(program, sizeof program, "%s (its PSP at %04X:0000 up to 640 KiB)",
-                  kProgramMemory, pc.psp_segment);
-    return program;
+    if (linear >= region.begin && linear < region.end) return region.other;
   }
-  return "the HMA past 1 MB, whose code would vanish as the driver switched A20 off";
+  return kHighMemory;
+}
+
+std::string RegionText(const Pc& pc, const char* region) {
+  if (region != kProgramMemory) return region;
+  char program[96];
+  std::snprintf(program, sizeof program, "%s (its PSP at %04X:0000 up to 640 KiB)",
+                kProgramMemory, pc.psp_segment);
+  return program;
 }
 
 }  // namespace
 
+// Asked at every far call: the text is made only for an entry that fails.
 std::string XmsEntryFault(const Pc& pc, FarAddress entry) {
   uint32_t begin = Linear(entry);
-  std::string why = WhyNoDriver(pc, begin);
-  std::string end_why = WhyNoDriver(pc, begin + kXmsEntryCodeBytes - 1);
-  if (!why.empty()) {
-    why = "in " + why;
-  } else if (!end_why.empty()) {
-    why = "its code would run into " + end_why;
-  } else {
-    return "";
-  }
+  const char* at = NoDriverRegion(pc, begin);
+  const char* end = NoDriverRegion(pc, begin + kXmsEntryCodeBytes - 1);
+  if (at == nullptr && end == nullptr) return "";
+  std::string why = at != nullptr ? "in " + RegionText(pc, at)
+                                  : "its code would run into " + RegionText(pc, end);
   char text[160];
   std::snprintf(text, sizeof text, "far call to %04X:%04X, where no XMS driver can be: %s",
                 entry.segment, entry.offset, why.c_str());

@@ -30,7 +30,7 @@
 // sentence made from the two screens.
 //
 // Every row also writes its cell for the compatibility report
-// (build/peers/cells/<machine>.jsonl, gathered after the rows ran).
+// (build/peers/parts/<machine>/<row>.jsonl, joined by the report).
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "boot_machine.h"
+#include "cells.h"
 #include "judge.h"
 
 #ifndef A20_PEER_DOS_DIR
@@ -187,29 +188,6 @@ const MidnightRow kMidnightRows[] = {
 // ---------------------------------------------------------------------------
 // Cells of the compatibility report
 // ---------------------------------------------------------------------------
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    uint8_t c = uint8_t(ch);
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
-          out += escaped;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 struct Cell {
   std::string machine, title, program, args, session, differs;
   boot::Result run;
@@ -222,36 +200,50 @@ struct Cell {
 };
 
 // One file per row, named so that the rows keep their table order when the
-// cleanup step gathers a column's files into its .jsonl.
+// report joins a column's files into its .jsonl.
 void WriteCell(const Cell& cell, const std::string& row_key) {
   fs::path dir = fs::path(A20_BOOT_CELL_PARTS) / cell.machine;
   std::error_code ignored;
   fs::create_directories(dir, ignored);
-  std::ofstream out(dir / (row_key + ".json"), std::ios::binary);
-  const boot::State& end = cell.run.end;
-  bool known = cell.run.ran && end.valid;
-  out << "{\"machine\": " << JsonString(cell.machine) << ", \"title\": "
-      << JsonString(cell.title) << ", \"emulator\": " << JsonString(cell.emulator)
-      << ", \"driver\": \"no DOS: the boot loader's driver\""
-      << ", \"program\": " << JsonString(cell.program)
-      << ", \"args\": " << JsonString(cell.args) << ", \"session\": "
-      << JsonString(cell.session) << ", \"stdout\": "
-      << (cell.run.ran ? JsonString(cell.run.stdout_bytes) : "null") << ", \"stderr\": "
-      << (cell.run.ran ? JsonString(cell.run.stderr_bytes) : "null") << ", \"exitCode\": "
-      << (cell.run.ran ? std::to_string(cell.run.exit_code) : "null") << ", \"crashes\": "
-      << cell.crashes << ", \"differs\": " << JsonString(cell.differs) << ", \"result\": "
-      << JsonString(cell.result) << ", \"wired\": " << JsonString(cell.row.wired)
-      << ", \"real\": " << JsonString(cell.row.real) << ", \"realTitle\": "
-      << JsonString(cell.row.real_title) << ", \"realStdout\": "
-      << (cell.judged ? JsonString(cell.real_stdout) : "null") << ", \"end\": ";
-  if (known) {
-    out << "{\"line\": " << (end.line_on ? 1 : 0) << ", \"port92\": " << end.port92
-        << ", \"kbcOut\": " << end.kbc_output << ", \"kbcCommand\": " << end.kbc_command
-        << ", \"keys\": " << end.keys << "}";
-  } else {
-    out << "null";
+  using judge::Json;
+  auto number = [](int n) {
+    Json value;
+    value.kind = Json::Number;
+    value.number = n;
+    return value;
+  };
+  const boot::Result& run = cell.run;
+  Json out;
+  out.kind = Json::Object;
+  out.Set("machine", Json::Of(cell.machine));
+  out.Set("title", Json::Of(cell.title));
+  out.Set("emulator", Json::Of(cell.emulator));
+  out.Set("driver", Json::Of("no DOS: the boot loader's driver"));
+  out.Set("program", Json::Of(cell.program));
+  out.Set("args", Json::Of(cell.args));
+  out.Set("session", Json::Of(cell.session));
+  out.Set("stdout", run.ran ? Json::Of(run.stdout_bytes) : Json::OfNull());
+  out.Set("stderr", run.ran ? Json::Of(run.stderr_bytes) : Json::OfNull());
+  out.Set("exitCode", run.ran ? number(run.exit_code) : Json::OfNull());
+  out.Set("crashes", number(cell.crashes));
+  out.Set("differs", Json::Of(cell.differs));
+  out.Set("result", Json::Of(cell.result));
+  out.Set("wired", Json::Of(cell.row.wired));
+  out.Set("real", Json::Of(cell.row.real));
+  out.Set("realTitle", Json::Of(cell.row.real_title));
+  out.Set("realStdout", cell.judged ? Json::Of(cell.real_stdout) : Json::OfNull());
+  Json end;
+  if (run.ran && run.end.valid) {
+    end.kind = Json::Object;
+    end.Set("line", number(run.end.line_on ? 1 : 0));
+    end.Set("port92", number(run.end.port92));
+    end.Set("kbcOut", number(run.end.kbc_output));
+    end.Set("kbcCommand", number(run.end.kbc_command));
+    end.Set("keys", number(run.end.keys));
   }
-  out << "}\n";
+  out.Set("end", end);
+  std::ofstream file(dir / (row_key + ".jsonl"), std::ios::binary);
+  file << judge::WriteJson(out) << "\n";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,14 +1,19 @@
 'use strict';
-// Runs one session of the peer matrix and checks every row of it.
+// Runs one session of the peer matrix and writes its rows' raw captures.
 //
 //   node check.js --list                       machine/session ids, one a line
 //   node check.js MACHINE SESSION [--cells DIR]
 //
 // The DOS programs come from $A20_DOS_DIR, SCRDUMP.COM from $A20_SCRDUMP.
 // With --cells, the rows go to DIR/MACHINE/SESSION.jsonl as report cells
-// (see tests/peer/report/README.md). Exit status 0 when every row shows
-// what that machine must show, 1 when one does not, 3 when the emulator
-// crashed on both attempts (a crash is never a program's failure).
+// (see tests/peer/report/README.md), the one place they are written. On a
+// machine the simulated PC can be wired as (matrix.js WIRED_MACHINES) the
+// cells carry its descriptions and no verdict: the one judge
+// (tests/peer/judge, ctest peer_cells_judge) gives it. The other machines'
+// rows are checked here against what they must show. Exit status 0 when
+// every row was captured (and, where checked here, showed what it must), 1
+// when one was not, 3 when the emulator crashed on both attempts (a crash
+// is never a program's failure).
 
 const childProcess = require('child_process');
 const fs = require('fs');
@@ -95,6 +100,8 @@ function main() {
     const problems = [];
     if (run.crashed) {
       problems.push('the emulator crashed on both attempts');
+    } else if (machine.wired) {
+      if (r.stdout === null || r.stdout === undefined) problems.push('nothing was captured');
     } else {
       const p1 = mismatch(r.stdout, row.expect.stdout, 'standard output');
       if (p1) problems.push(p1);
@@ -108,7 +115,7 @@ function main() {
       }
     }
     if (problems.length) failures.push(`--- ${machine.id} ${session.id}: ${commandOf(row)}\n${problems.join('\n')}`);
-    cells.push({
+    const cell = {
       machine: machine.id,
       title: machine.title,
       program: row.program,
@@ -117,10 +124,15 @@ function main() {
       stdout: r.stdout,
       exitCode: r.exitCode,
       crashes: r.crashes,
-      differs: row.differs,
+      differs: machine.wired ? '' : row.differs,
       stderr: r.stderr,
-      result: run.crashed ? 'crash' : problems.length ? 'fail' : 'pass',
-    });
+    };
+    if (machine.wired && !run.crashed && problems.length === 0) {
+      Object.assign(cell, { wired: machine.wired, real: machine.real });
+    } else {
+      cell.result = run.crashed ? 'crash' : problems.length ? 'fail' : 'pass';
+    }
+    cells.push(cell);
   });
 
   if (cellsDir) {

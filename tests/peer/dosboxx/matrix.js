@@ -87,117 +87,54 @@ const SCAN_GATES = '8042, port 92h';
 const scanAll = (on) => [X.scanWorks(on), X.scanWorks(on), X.scanWorks(on), X.scanWorks(on)];
 
 // One entry per machine: what it shows, source by source.
+// Machines the simulated PC can be wired as: their rows are raw captures,
+// and the one judge (tests/peer/judge, ctest peer_cells_judge) holds each
+// against the simulated PC with `wired` (DOSBox-X's driver: 82h for a
+// disable at count 0, the gate moved only by the enable that takes the count
+// from 0; DOS loaded high with hma=true; the 8042 and port 92h one latch) and
+// derives the row's sentence from the same commands on `real`, a real AT.
+const DX_DRIVER = '--xms-entry=C401:0010 --xms-version=0300 --xms-revision=0301 ' +
+  '--xms-disable-at-zero=fail --xms-enable-gate=first';
+const wiredAs = (description) => ({
+  wired: `${description} --a20-gates=one-latch`,
+  real: `${description} --a20-gates=or`,
+});
+const WIRED_MACHINES = [
+  { id: 'dosboxx', title: 'DOSBox-X (emulators 8.4.2), XMS, DOS in HMA, a20=mask', backend: 'dosboxx',
+    settings: {}, driver: true, ...wiredAs(`${DX_DRIVER} --hma=present --dos=high`) },
+  { id: 'dosboxx-nohma', title: 'DOSBox-X, XMS, hma=false', backend: 'dosboxx',
+    settings: { 'dos.hma': 'false' }, driver: true, ...wiredAs(`${DX_DRIVER} --hma=absent`) },
+  { id: 'dosboxx-noxms', title: 'DOSBox-X, xms=false', backend: 'dosboxx',
+    settings: { 'dos.xms': 'false' }, driver: false, ...wiredAs('--xms=absent') },
+];
+
+// The commands every wired machine runs: the same sessions as the machines
+// below, without expectations.
+function commandSessions() {
+  const row = (program, args) => ({ program, args });
+  const s = [];
+  s.push({ id: 'report', name: '', rows: [row('TALMORE', ''), row('KESTRIN', ''), row('DORVANT', ''),
+    row('DORVANT', '/?'), row('BELMIRO', '/I')] });
+  const alone = [
+    ['talmore-e', 'TALMORE', 'E'], ['talmore-d', 'TALMORE', 'D'], ['kestrin-e', 'KESTRIN', 'e'],
+    ['kestrin-d', 'KESTRIN', 'd'], ['dorvant-e', 'DORVANT', 'E'], ['dorvant-d', 'DORVANT', 'D'],
+    ['dorvant-e-at-ps2', 'DORVANT', 'E /AT /PS2'], ['belmiro', 'BELMIRO', ''],
+    ['belmiro-at-ps2', 'BELMIRO', '/AT /PS2'], ['varnosk', 'VARNOSK', ''], ['varnosk-r', 'VARNOSK', '/R'],
+    ['varnosk-i', 'VARNOSK', '/I'],
+  ];
+  for (const [id, program, args] of alone) s.push({ id, name: '', rows: [row(program, args)] });
+  s.push({ id: 'a20scan', name: 'A20SCAN, then TALMORE, DORVANT /AT /PS2 and A20SCAN /I', rows: [
+    row('A20SCAN', ''), row('TALMORE', ''), row('DORVANT', '/AT /PS2'), row('A20SCAN', '/I')] });
+  s.push({ id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [row('TALMORE', 'E'), row('DORVANT', '/PS2')] });
+  s.push({ id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [row('KESTRIN', 'd'), row('TALMORE', '')] });
+  s.push({ id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [row('DORVANT', 'E'), row('DORVANT', 'E'), row('DORVANT', 'D')] });
+  return s;
+}
+
+// Machines the simulated PC has no wiring for (a gate locked on or off, a
+// memory that never wraps while the bits switch, a driver without a local
+// count): what each row must show, source by source.
 const MACHINES = [
-  {
-    id: 'dosboxx',
-    title: 'DOSBox-X (emulators 8.4.2), XMS, DOS in HMA, a20=mask',
-    backend: 'dosboxx',
-    settings: {},
-    driver: dx(true),
-    on: true, entry2: 'EE', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
-    scan: { entry: 'EEEEE', gates: SCAN_GATES, methods: scanAll(true), port92: true, panel: 'EEEE' },
-    dorvant: [
-      { id: 'dorvant-e', args: 'E', entry: 'EE', now: 'EE', later: 'EE' },
-      // DOS loaded high: the disable takes, the next DOS call undoes it.
-      { id: 'dorvant-d', args: 'D', entry: 'EE', now: 'DD', later: 'EE' },
-      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'EEEE', now: 'EEEE', later: 'EEEE' },
-    ],
-    belmiro: [
-      { id: 'belmiro', args: '', entry: 'EE', tests: [{ fn: 'D', now: 'DD', later: 'EE' }, { fn: 'E', now: 'EE', later: 'EE' }] },
-      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'EEEE',
-        tests: [{ fn: 'D', now: 'DDDD', later: 'EEEE' }, { fn: 'E', now: 'EEEE', later: 'EEEE' }] },
-    ],
-    varnosk: [
-      // DOS's own enable keeps the count above 0 after the program's disable.
-      { id: 'varnosk', args: '', warnings: ['xmsOnEnterOn', 'realOnEnterOn', 'xmsAfterDisable', 'realAfterDisable'] },
-      { id: 'varnosk-r', args: '/R', warnings: [] },
-      { id: 'varnosk-i', args: '/I', warnings: ['xmsOnEnterOn', 'realOnEnterOn', 'xmsAfterDisable', 'realAfterDisable'] },
-    ],
-    cross: [
-      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
-        ['TALMORE', 'E', X.talmore('E', true, true)],
-        ['DORVANT', '/PS2', X.dorvant('/PS2', dx(true), 'EEE')]] },
-      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
-        ['KESTRIN', 'd', X.kestrin('d', true, false, false)],
-        ['TALMORE', '', X.talmore('', false)]] },
-      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
-        ['DORVANT', 'E', X.dorvant('E', dx(true), 'EE', { now: 'EE', later: 'EE' })],
-        ['DORVANT', 'E', X.dorvant('E', dx(true), 'EE', { now: 'EE', later: 'EE' })],
-        ['DORVANT', 'D', X.dorvant('D', dx(true), 'EE', { now: 'EE', later: 'EE' })]] },
-    ],
-  },
-  {
-    id: 'dosboxx-nohma',
-    title: 'DOSBox-X, XMS, hma=false',
-    backend: 'dosboxx',
-    settings: { 'dos.hma': 'false' },
-    driver: dx(false),
-    on: false, entry2: 'DD', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
-    scan: { entry: 'DDDDD', gates: SCAN_GATES, methods: scanAll(false), port92: false, panel: 'DDDD' },
-    dorvant: [
-      { id: 'dorvant-e', args: 'E', entry: 'DD', now: 'EE', later: 'EE' },
-      { id: 'dorvant-d', args: 'D', entry: 'DD', error: '82' },
-      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'DDDD', now: 'EEEE', later: 'EEEE' },
-    ],
-    belmiro: [
-      { id: 'belmiro', args: '', entry: 'DD', tests: [{ fn: 'E', now: 'EE', later: 'EE' }, { fn: 'D', now: 'DD', later: 'DD' }] },
-      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'DDDD',
-        tests: [{ fn: 'E', now: 'EEEE', later: 'EEEE' }, { fn: 'D', now: 'DDDD', later: 'DDDD' }] },
-    ],
-    varnosk: [
-      { id: 'varnosk', args: '', warnings: [] },
-      { id: 'varnosk-r', args: '/R', warnings: ['xmsOnEnterOff', 'realOnEnterOff'], error: { fn: 'D', code: '82' } },
-      { id: 'varnosk-i', args: '/I', warnings: [] },
-    ],
-    cross: [
-      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
-        ['TALMORE', 'E', X.talmore('E', false, true)],
-        ['DORVANT', '/PS2', X.dorvant('/PS2', dx(false), 'EEE')]] },
-      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
-        ['KESTRIN', 'd', X.kestrin('d', false, false, false)],
-        ['TALMORE', '', X.talmore('', false)]] },
-      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
-        ['DORVANT', 'E', X.dorvant('E', dx(false), 'DD', { now: 'EE', later: 'EE' })],
-        ['DORVANT', 'E', X.dorvant('E', dx(false), 'EE', { now: 'EE', later: 'EE' })],
-        ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'EE', later: 'EE' })]] },
-    ],
-  },
-  {
-    id: 'dosboxx-noxms',
-    title: 'DOSBox-X, xms=false',
-    backend: 'dosboxx',
-    settings: { 'dos.xms': 'false' },
-    driver: null,
-    on: false, entry2: 'D', port92E: true, port92D: false, kbcE: true, kbcD: false, portDiffers: {},
-    scan: { entry: 'DDDD', gates: SCAN_GATES, port92: false, panel: 'DDD',
-      methods: [...scanAll(false).slice(0, 3), 'not supported (no XMS driver)'] },
-    dorvant: [
-      { id: 'dorvant-e', args: 'E', entry: 'D' },
-      { id: 'dorvant-d', args: 'D', entry: 'D' },
-      { id: 'dorvant-e-at-ps2', args: 'E /AT /PS2', entry: 'DDD' },
-    ],
-    belmiro: [
-      { id: 'belmiro', args: '', entry: 'D' },
-      { id: 'belmiro-at-ps2', args: '/AT /PS2', entry: 'DDD' },
-    ],
-    varnosk: [
-      { id: 'varnosk', args: '' },
-      { id: 'varnosk-r', args: '/R' },
-      { id: 'varnosk-i', args: '/I' },
-    ],
-    cross: [
-      { id: 'x-talmore-dorvant', name: 'TALMORE E, then DORVANT /PS2', rows: [
-        ['TALMORE', 'E', X.talmore('E', false, true)],
-        ['DORVANT', '/PS2', X.dorvant('/PS2', null, 'EE')]] },
-      { id: 'x-kestrin-talmore', name: 'KESTRIN d, then TALMORE', rows: [
-        ['KESTRIN', 'd', X.kestrin('d', false, false, false)],
-        ['TALMORE', '', X.talmore('', false)]] },
-      { id: 'x-dorvant-count', name: 'DORVANT E twice, then D', rows: [
-        ['DORVANT', 'E', X.dorvant('E', null, 'D')],
-        ['DORVANT', 'E', X.dorvant('E', null, 'D')],
-        ['DORVANT', 'D', X.dorvant('D', null, 'D')]] },
-    ],
-  },
   {
     id: 'dosboxx-a20on',
     title: 'DOSBox-X, XMS, hma=false, a20=on',
@@ -363,28 +300,16 @@ const MACHINES = [
 // Measured facts beyond the matrix rows: sessions of their own, in the
 // same form, on the machines they concern.
 const FACTS = [
+  // DOS's enable plus two: three disables to reach 0; the third switches
+  // the line off and the next DOS call switches it on again.
   { machine: 'dosboxx', id: 'fact-dos-count', name: 'DOS in HMA holds a local enable', rows: [
-    // DOS's enable plus two: three disables to reach 0; the third switches
-    // the line off and the next DOS call switches it on again.
-    ['DORVANT', 'E', X.dorvant('E', dx(true), 'EE', { now: 'EE', later: 'EE' })],
-    ['DORVANT', 'E', X.dorvant('E', dx(true), 'EE', { now: 'EE', later: 'EE' })],
-    ['DORVANT', 'D', X.dorvant('D', dx(true), 'EE', { now: 'EE', later: 'EE' })],
-    ['DORVANT', 'D', X.dorvant('D', dx(true), 'EE', { now: 'EE', later: 'EE' })],
-    ['DORVANT', 'D', X.dorvant('D', dx(true), 'EE', { now: 'DD', later: 'EE' })]] },
+    ['DORVANT', 'E'], ['DORVANT', 'E'], ['DORVANT', 'D'], ['DORVANT', 'D'], ['DORVANT', 'D']] },
+  // The driver's count is still above 0 after TALMORE D: its enable does not
+  // touch the gate, and the line stays off until KESTRIN e.
   { machine: 'dosboxx', id: 'fact-port-off-stays', name: 'A disable through port 92h is not undone by DOS', rows: [
-    ['TALMORE', 'D', X.talmore('D', true, false)],
-    ['DORVANT', '/AT /PS2', X.dorvant('/AT /PS2', dx(true), 'DDDD')],
-    // The driver's count is still above 0: its enable does not touch the gate.
-    ['DORVANT', 'E', X.dorvant('E', dx(true), 'DD', { now: 'DD', later: 'DD' }),
-      'The local enable answers success while the line stays off: the driver counts but does not look at the gate another program switched off.'],
-    ['KESTRIN', 'e', X.kestrin('e', false, true, true)],
-    ['DORVANT', '/AT /PS2', X.dorvant('/AT /PS2', dx(true), 'EEEE')]] },
+    ['TALMORE', 'D'], ['DORVANT', '/AT /PS2'], ['DORVANT', 'E'], ['KESTRIN', 'e'], ['DORVANT', '/AT /PS2']] },
   { machine: 'dosboxx-nohma', id: 'fact-count', name: 'Local enable count', rows: [
-    ['DORVANT', 'E', X.dorvant('E', dx(false), 'DD', { now: 'EE', later: 'EE' })],
-    ['DORVANT', 'E', X.dorvant('E', dx(false), 'EE', { now: 'EE', later: 'EE' })],
-    ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'EE', later: 'EE' })],
-    ['DORVANT', 'D', X.dorvant('D', dx(false), 'EE', { now: 'DD', later: 'DD' })],
-    ['DORVANT', 'D', X.dorvant('D', dx(false), 'DD', { error: '82' })]] },
+    ['DORVANT', 'E'], ['DORVANT', 'E'], ['DORVANT', 'D'], ['DORVANT', 'D'], ['DORVANT', 'D']] },
 ];
 
 // a20=fast shows what mask shows, off_fake what on_fake shows: the same
@@ -447,6 +372,9 @@ function oldCpuSessions(m) {
 
 function allSessions() {
   const out = [];
+  for (const m of WIRED_MACHINES) {
+    for (const s of commandSessions()) out.push({ machine: m, session: s });
+  }
   for (const m of MACHINES) {
     for (const s of sessionsFor(m)) out.push({ machine: m, session: s });
   }
@@ -454,11 +382,11 @@ function allSessions() {
     for (const s of oldCpuSessions(m)) out.push({ machine: m, session: s });
   }
   for (const f of FACTS) {
-    const m = MACHINES.concat(EXTRA_MACHINES).find((x) => x.id === f.machine);
+    const m = WIRED_MACHINES.concat(MACHINES, EXTRA_MACHINES).find((x) => x.id === f.machine);
     const row = (program, args, expect, differs = '') => ({ program, args, expect, differs });
     out.push({ machine: m, session: { id: f.id, name: f.name, settings: f.settings, rows: f.rows.map((r) => row(...r)) } });
   }
   return out;
 }
 
-module.exports = { MACHINES, EXTRA_MACHINES, allSessions, AT_DIFFERS };
+module.exports = { WIRED_MACHINES, MACHINES, EXTRA_MACHINES, allSessions, AT_DIFFERS };

@@ -1,17 +1,12 @@
 #include "judge.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <sys/wait.h>
 #include <regex>
 #include <sstream>
 
-#ifndef A20_RIG_RUN
-#error "A20_RIG_RUN must name a20rig-run"
-#endif
-#ifndef A20_PEER_DOS_DIR
-#error "A20_PEER_DOS_DIR must name the build's folder of DOS programs"
-#endif
+#include "board.h"
+#include "description.h"
+#include "host.h"
+#include "tools/programs.h"
 
 namespace judge {
 
@@ -22,32 +17,6 @@ const std::regex kCountText("[0-9]+ in [0-9]+\\.[0-9]+ seconds");
 // VARNOSK's line as a machine must write it: N a multiple of 10, S the 55
 // or 56 ticks of a measurement.
 const std::regex kCountLine("[1-9][0-9]*0 in 3\\.0(21|76) seconds");
-
-std::string Quote(const std::string& word) { return "'" + word + "'"; }
-
-// Runs a command, its standard output and error into two strings.
-int RunCapturing(const std::string& command, std::string* out, std::string* err) {
-  char err_path[] = "/tmp/a20judge.XXXXXX";
-  int fd = mkstemp(err_path);
-  if (fd < 0) return -1;
-  FILE* pipe = popen((command + " 2>" + err_path).c_str(), "r");
-  int status = -1;
-  if (pipe != nullptr) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out->append(buffer, got);
-    status = pclose(pipe);
-  }
-  FILE* errors = fdopen(fd, "rb");
-  if (errors != nullptr) {
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, errors)) > 0) err->append(buffer, got);
-    std::fclose(errors);
-  }
-  std::remove(err_path);
-  return status;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -60,15 +29,26 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string Command(const Row& row) { return row.args.empty() ? row.program : row.program + " " + row.args; }
+std::string CommandText(const Command& command) {
+  return command.args.empty() ? command.program : command.program + " " + command.args;
+}
+
+std::vector<std::string> Words(const std::string& args) {
+  std::vector<std::string> words;
+  std::istringstream in(args);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
 
 // The first line where two screens part, as a sentence.
-std::string Parting(const Row& row, const Capture& real, const Capture& peer) {
+std::string Parting(const Machines& row, const Command& command, const Capture& real,
+                    const Capture& peer) {
   std::vector<std::string> a = Lines(Comparable(real.stdout_bytes)),
                            b = Lines(Comparable(peer.stdout_bytes));
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  std::string sentence = "On " + row.real_title + ", " + Command(row);
+  std::string sentence = "On " + row.real_title + ", " + CommandText(command);
   if (i < a.size() || i < b.size()) {
     std::string theirs = i < a.size() ? "\"" + a[i] + "\"" : "nothing more";
     std::string ours = i < b.size() ? "\"" + b[i] + "\"" : "nothing more";
@@ -95,51 +75,44 @@ std::string Comparable(const std::string& out) {
   return std::regex_replace(text, kCountText, "COUNT");
 }
 
-// "A20 line on, port 92h 00h, 8042 output port DDh, interrupts on", the
-// rig's first state line on standard error after the program's own.
-Capture Simulate(const std::string& description, const Row& row) {
-  Capture capture;
-  std::string command = Quote(A20_RIG_RUN) + " " + description + " --state " +
-                        Quote(std::string(A20_PEER_DOS_DIR) + "/" + row.program + ".EXE");
-  if (!row.args.empty()) command += " " + row.args;
-  std::string err;
-  int status = RunCapturing(command, &capture.stdout_bytes, &err);
-  capture.exit_code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  size_t state = err.rfind("A20 line ");
-  if (state != std::string::npos && (state == 0 || err[state - 1] == '\n')) {
-    capture.stderr_bytes = err.substr(0, state);
-    std::smatch m;
-    std::string line = err.substr(state, err.find('\n', state) - state);
-    if (std::regex_search(line, m, std::regex("A20 line (on|off), port 92h ([0-9A-F]{2})h, "
-                                              "8042 output port ([0-9A-F]{2})h"))) {
-      capture.line_on = m[1] == "on";
-      capture.port92_bit = (std::stoi(m[2], nullptr, 16) >> 1) & 1;
-      capture.kbc_bit = (std::stoi(m[3], nullptr, 16) >> 1) & 1;
-      // The rig shows the registers; on one latch both read back the line.
-      if (description.find("--a20-gates=one-latch") != std::string::npos) {
-        capture.port92_bit = capture.kbc_bit = capture.line_on;
-      }
+std::vector<Capture> Simulate(const std::string& description,
+                              const std::vector<Command>& session, std::string* error) {
+  std::vector<Capture> captures;
+  sim::Pc pc;
+  if (!sim::BuildMachine(pc, description, error)) return captures;
+  for (const Command& command : session) {
+    const Program* program = FindProgram(command.program);
+    if (program == nullptr) {
+      *error = "no program " + command.program;
+      return {};
     }
-  } else {
-    capture.stderr_bytes = err;
+    // Each program of a session has an output of its own; the machine
+    // stays as the last one left it.
+    pc.console = sim::Console{};
+    sim::SetCommandLine(pc, Words(command.args));
+    sim::RunResult result = sim::RunProgram(pc, program->entry);
+    Capture capture;
+    capture.stdout_bytes = pc.console.out.bytes;
+    capture.stderr_bytes = pc.console.err.bytes;
+    capture.exit_code = result.fault.empty() ? result.exit_code : -1;
+    capture.line_on = sim::A20Line(pc) ? 1 : 0;
+    capture.port92_bit = (sim::ReadPort(pc, 0x92) >> 1) & 1;
+    capture.kbc_bit = sim::ReadBackA20(pc.board, pc.board.kbc_a20) ? 1 : 0;
+    if (!result.fault.empty()) capture.stderr_bytes += "machine fault: " + result.fault;
+    captures.push_back(capture);
   }
-  return capture;
+  return captures;
 }
 
-Verdict Judge(const Row& row, const Capture& peer) {
-  Verdict verdict;
-  verdict.wired = Simulate(row.wired, row);
-  verdict.real = Simulate(row.real, row);
+namespace {
+
+void JudgeOne(const Command& command, const Capture& peer, Verdict& verdict) {
   std::vector<std::string>& faults = verdict.faults;
-  if (verdict.wired.line_on < 0) {
-    faults.push_back("the simulated PC (" + row.wired + ") did not run " + Command(row) + ": " +
-                     verdict.wired.stderr_bytes);
-    return verdict;
-  }
-  std::string ours = Comparable(peer.stdout_bytes), wired = Comparable(verdict.wired.stdout_bytes);
+  const Capture& wired_run = verdict.wired;
+  std::string ours = Comparable(peer.stdout_bytes), wired = Comparable(wired_run.stdout_bytes);
   if (ours != wired) {
-    faults.push_back("standard output differs from the simulated PC wired as the emulator (" +
-                     row.wired + "):\n--- emulator\n" + ours + "--- simulated PC\n" + wired);
+    faults.push_back(CommandText(command) + ": standard output differs from the simulated PC "
+                     "wired as the emulator:\n--- emulator\n" + ours + "--- simulated PC\n" + wired);
   }
   for (const std::string& line : Lines(peer.stdout_bytes)) {
     if (line.rfind("XMS Function Addr: ", 0) == 0 && !std::regex_match(line, kAddressLine)) {
@@ -149,19 +122,56 @@ Verdict Judge(const Row& row, const Capture& peer) {
       faults.push_back("not a count of 55 ticks: " + line);
     }
   }
-  if (peer.stderr_bytes != verdict.wired.stderr_bytes) {
-    faults.push_back("standard error \"" + peer.stderr_bytes + "\", the simulated PC's \"" +
-                     verdict.wired.stderr_bytes + "\"");
+  if (peer.stderr_bytes != wired_run.stderr_bytes) {
+    faults.push_back(CommandText(command) + ": standard error \"" + peer.stderr_bytes +
+                     "\", the simulated PC's \"" + wired_run.stderr_bytes + "\"");
   }
-  if (peer.exit_code != verdict.wired.exit_code) {
-    faults.push_back("exit code " + std::to_string(peer.exit_code) + ", the simulated PC's " +
-                     std::to_string(verdict.wired.exit_code));
+  if (peer.exit_code != wired_run.exit_code) {
+    faults.push_back(CommandText(command) + ": exit code " + std::to_string(peer.exit_code) +
+                     ", the simulated PC's " + std::to_string(wired_run.exit_code));
   }
-  Compare(faults, "the A20 line", peer.line_on, verdict.wired.line_on);
-  Compare(faults, "port 92h bit 1", peer.port92_bit, verdict.wired.port92_bit);
-  Compare(faults, "the 8042 output port bit 1", peer.kbc_bit, verdict.wired.kbc_bit);
-  if (!SameScreen(verdict.real, peer)) verdict.differs = Parting(row, verdict.real, peer);
-  return verdict;
+  Compare(faults, "the A20 line", peer.line_on, wired_run.line_on);
+  Compare(faults, "port 92h bit 1", peer.port92_bit, wired_run.port92_bit);
+  Compare(faults, "the 8042 output port bit 1", peer.kbc_bit, wired_run.kbc_bit);
+}
+
+}  // namespace
+
+std::vector<Verdict> JudgeSession(const Machines& machines, const std::vector<Command>& session,
+                                  const std::vector<Capture>& peer) {
+  std::vector<Verdict> verdicts(session.size());
+  std::string error;
+  // VARNOSK's counts are not compared: a slow driver (1 ms a call) makes its
+  // 55-tick measurements a few thousand calls, the same lines otherwise.
+  std::string slow;
+  for (const Command& command : session) {
+    if (command.program == "VARNOSK") slow = " --xms-cost=1000000";
+  }
+  std::vector<Capture> wired = Simulate(machines.wired + slow, session, &error);
+  std::vector<Capture> real = machines.real.empty()
+                                  ? std::vector<Capture>()
+                                  : Simulate(machines.real + slow, session, &error);
+  for (size_t i = 0; i < session.size(); ++i) {
+    Verdict& verdict = verdicts[i];
+    if (wired.size() != session.size() || i >= peer.size()) {
+      verdict.faults.push_back("the simulated PC (" + machines.wired + ") did not run " +
+                               CommandText(session[i]) + ": " + error);
+      continue;
+    }
+    verdict.wired = wired[i];
+    JudgeOne(session[i], peer[i], verdict);
+    if (i < real.size()) {
+      verdict.real = real[i];
+      if (!SameScreen(verdict.real, peer[i])) {
+        verdict.differs = Parting(machines, session[i], verdict.real, peer[i]);
+      }
+    }
+  }
+  return verdicts;
+}
+
+Verdict Judge(const Row& row, const Capture& peer) {
+  return JudgeSession(row, {row}, {peer})[0];
 }
 
 }  // namespace judge
