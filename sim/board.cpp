@@ -7,12 +7,15 @@ namespace sim {
 
 namespace {
 
+// The memory follows the line, unless it never wraps.
+void MemoryFollows(Board& board) { board.memory_a20 = board.a20 || !board.wraps; }
+
 // A slow gate starts its count again at every change of the line.
 void SetLine(Board& board, bool line) {
   if (line == board.a20) return;
   board.a20 = line;
   board.settle_left = board.settle_tests;
-  if (board.settle_tests == 0) board.memory_a20 = board.a20;
+  if (board.settle_tests == 0) MemoryFollows(board);
 }
 
 }  // namespace
@@ -25,21 +28,28 @@ void DriveA20(Board& board, A20Input input, bool level) {
     case A20Gates::Or: SetLine(board, board.kbc_a20 || board.port92_a20); break;
     case A20Gates::LastWrite:
     case A20Gates::OneLatch: SetLine(board, level); break;
-    case A20Gates::None: break;
+    case A20Gates::None:
+    case A20Gates::LockedOn:
+    case A20Gates::LockedOff: break;
   }
 }
 
 bool ReadBackA20(const Board& board, bool own_bit) {
-  return board.gates == A20Gates::OneLatch ? board.a20 : own_bit;
+  switch (board.gates) {
+    case A20Gates::OneLatch:
+    case A20Gates::LockedOn:
+    case A20Gates::LockedOff: return board.a20;
+    default: return own_bit;
+  }
 }
 
 void NoteWrapTestRead(Board& board) {
-  if (board.memory_a20 == board.a20) return;
+  if (board.memory_a20 == (board.a20 || !board.wraps)) return;
   if (board.settle_left > 0) {
     --board.settle_left;
     return;
   }
-  board.memory_a20 = board.a20;
+  MemoryFollows(board);
 }
 
 void PullReset(Board& board, const char* source) { board.resets.push_back(source); }
@@ -49,8 +59,13 @@ bool ResetPulled(const Board& board) { return !board.resets.empty(); }
 void ConnectBoard(Board& board, const Kbc& kbc, const Port92& port92) {
   board.kbc_a20 = KbcDrivesA20(kbc);
   board.port92_a20 = Port92DrivesA20(port92);
-  board.a20 = board.gates == A20Gates::None || board.kbc_a20 || board.port92_a20;
-  board.memory_a20 = board.a20;
+  switch (board.gates) {
+    case A20Gates::None:
+    case A20Gates::LockedOn: board.a20 = true; break;
+    case A20Gates::LockedOff: board.a20 = false; break;
+    default: board.a20 = board.kbc_a20 || board.port92_a20;
+  }
+  MemoryFollows(board);
   board.settle_left = 0;
 }
 

@@ -36,6 +36,8 @@ enum class A20Gates : uint8_t {
   LastWrite,  // every write of either device sets the line from its bit (QEMU)
   OneLatch,   // the same, and both devices read the line back as their bit (Bochs)
   None,       // no gate: the line is always on, the bits gate nothing (v86)
+  LockedOn,   // the line stays on and both devices read it back (DOSBox-X a20=on)
+  LockedOff,  // the line stays off and both devices read it back (DOSBox-X a20=off)
 };
 
 struct Board {
@@ -49,6 +51,9 @@ struct Board {
   // tests (each begins with a read of 0000:0000) have still seen the old
   // state. The devices, the XMS driver and the BIOS see the gate itself.
   uint32_t settle_tests = 0;
+  // False on a board whose memory never wraps, whatever the gate says
+  // (DOSBox-X a20=on_fake: the bits and the line switch, the memory not).
+  bool wraps = true;
   bool memory_a20 = false;   // what a read above 1 MB reaches
   uint32_t settle_left = 0;  // reads of 0000:0000 until memory_a20 follows
 
@@ -64,7 +69,7 @@ struct Board {
 void DriveA20(Board& board, A20Input input, bool level);
 
 // What a device reads back as its A20 bit, given the bit its own register
-// holds: that bit, or on a one-latch board the line itself.
+// holds: that bit, or on a one-latch or locked board the line itself.
 bool ReadBackA20(const Board& board, bool own_bit);
 
 // A device pulls the processor's reset line.

@@ -296,14 +296,21 @@ std::vector<MachineOption> MakeMachineOptions() {
              {{"or", A20Gates::Or},
               {"last-write", A20Gates::LastWrite},
               {"one-latch", A20Gates::OneLatch},
-              {"none", A20Gates::None}},
+              {"none", A20Gates::None},
+              {"locked-on", A20Gates::LockedOn},
+              {"locked-off", A20Gates::LockedOff}},
              "how the A20 line follows the 8042 output port bit 1 and port 92h bit 1 (default "
              "{}: either enables it, as on real PCs); last-write, as QEMU: every write of "
              "either sets the line from its bit, changed or not, and each reads back its own "
              "bit; one-latch, as Bochs: one latch that a write of either sets and both read "
              "back (D0h and port 92h); at start the line is the OR of the two; none, as v86: "
              "no gate, the line is always on and the two bits are plain latches that read "
-             "back what was written and gate nothing"),
+             "back what was written and gate nothing; locked-on and locked-off, as DOSBox-X's "
+             "a20=on and a20=off: the line stays as named and both read it back"),
+      Choice("--a20-wrap", In(&Pc::board, &Board::wraps), {{"yes", true}, {"never", false}},
+             "whether the memory wraps while the A20 line is off (default {}); never, as "
+             "DOSBox-X's a20=on_fake: the gates, the driver and the BIOS see the line switch, "
+             "a read above 1 MB always reaches it"),
       Choice("--kbc-d1", In(&Pc::kbc, &Kbc::ignores_d1), {{"take", false}, {"ignore", true}},
              "whether the 8042 carries out D1h (default {}); ignore drops the command and its "
              "byte goes to the keyboard, so the output port keeps its byte"),
@@ -386,6 +393,15 @@ std::vector<MachineOption> MakeMachineOptions() {
              "a local disable (06h) with no local enable outstanding: switches the line off "
              "as the last disable does (default {}), or answers 82h and leaves the line "
              "(fail, as DOSBox-X's driver does)"),
+      Choice("--xms-check", In(&Pc::xms, &XmsDriver::checks_line),
+             {{"line", true}, {"none", false}},
+             "whether local enable and disable (05h/06h) look at the line after switching "
+             "(default {}: 82h when it did not come on, 94h when it stayed on), or answer "
+             "success without looking (none, as DOSBox-X's and DOSBox's drivers do)"),
+      Choice("--xms-count", In(&Pc::xms, &XmsDriver::counts),
+             {{"local", true}, {"none", false}},
+             "whether the driver keeps a local enable count (default {}), or switches the "
+             "line at every 05h and 06h (none, as DOSBox 0.74's driver does)"),
       Choice("--xms-enable-gate", In(&Pc::xms, &XmsDriver::enable_gate),
              {{"always", XmsEnableGate::Always}, {"first", XmsEnableGate::First}},
              "which local enables (05h) move the gate: every one (default {}), or only the "

@@ -57,14 +57,17 @@ void Fail(RegisterPack& pack, uint8_t code) {
 // switch checks its work, as drivers do with a wrap test; one that cannot
 // (gate None) reports success and the line stays as it is. A driver that
 // moves the gate at the first enable only takes any later one as done.
+// A driver without a count switches at every call; one that does not look
+// at the line answers success whatever it did.
 void LocalEnable(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
-  bool moves_gate = xms.enable_gate == XmsEnableGate::Always || xms.local_enables == 0;
+  bool moves_gate = !xms.counts || xms.enable_gate == XmsEnableGate::Always ||
+                    xms.local_enables == 0;
   if (xms.gate != XmsGate::None && moves_gate) {
     SwitchLine(pc, true);
-    if (!A20Line(pc)) return Fail(pack, kXmsA20Error);
+    if (xms.checks_line && !A20Line(pc)) return Fail(pack, kXmsA20Error);
   }
-  ++xms.local_enables;
+  if (xms.counts) ++xms.local_enables;
   Succeed(pack);
 }
 
@@ -75,13 +78,13 @@ void LocalEnable(Pc& pc, RegisterPack& pack) {
 // driver that refuses such a disable answers A20 error and leaves the line.
 void LocalDisable(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
-  if (xms.local_enables == 0 && xms.zero_disable == XmsZeroDisable::Fail) {
+  if (xms.counts && xms.local_enables == 0 && xms.zero_disable == XmsZeroDisable::Fail) {
     return Fail(pack, kXmsA20Error);
   }
   if (xms.local_enables > 0) --xms.local_enables;
   if (xms.local_enables > 0 || xms.gate == XmsGate::None) return Succeed(pack);
   SwitchLine(pc, false);
-  if (A20Line(pc)) return Fail(pack, kXmsA20StillEnabled);
+  if (xms.checks_line && A20Line(pc)) return Fail(pack, kXmsA20StillEnabled);
   Succeed(pack);
 }
 

@@ -82,6 +82,10 @@ struct XmsDriver {
   XmsGate gate = XmsGate::Kbc;
   XmsZeroDisable zero_disable = XmsZeroDisable::Switch;
   XmsEnableGate enable_gate = XmsEnableGate::Always;
+  // Whether 05h/06h look at the line after switching it (82h, 94h), and
+  // whether the driver counts local enables or switches at every call.
+  bool checks_line = true;
+  bool counts = true;
   uint64_t cost_ns = 2000;     // each INT 2Fh and each entry call
 
   // Scripted answers, consumed in order per function; the last one for a

@@ -143,6 +143,9 @@ TEST(A20Gate, WiringsAtPowerOn) {
       {"--a20-gates=none", true, 0x00, 0xDD},
       {"--a20-gates=none --kbc-out=00", true, 0x00, 0x00},
       {"--a20-gates=none --a20=off --port92=C8", true, 0xC8, 0xDD},
+      // Locked (DOSBox-X's a20=on, a20=off): the line as named, read back by both.
+      {"--a20-gates=locked-on", true, 0x02, 0xDF},
+      {"--a20-gates=locked-off --a20=on --port92=02", false, 0x00, 0xDD},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
@@ -401,3 +404,30 @@ TEST(Run, FaultEndsTheRunAndIsReported) {
 }
 
 }  // namespace
+
+// A locked gate takes every write and moves nothing; both devices read the
+// line. A memory that never wraps reaches above 1 MB while the gate, which
+// the devices, the driver and the BIOS see, switches.
+TEST(A20Gate, LockedGatesAndAMemoryThatNeverWraps) {
+  for (const char* locked : {"--a20-gates=locked-on", "--a20-gates=locked-off"}) {
+    SCOPED_TRACE(locked);
+    sim::Pc pc = Machine(locked);
+    bool line = sim::A20Line(pc);
+    sim::WritePort(pc, 0x92, line ? 0x00 : 0x02);
+    sim::WritePort(pc, 0x64, 0xD1);
+    sim::WritePort(pc, 0x60, line ? 0xDD : 0xDF);
+    EXPECT_EQ(sim::A20Line(pc), line);
+    EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), line ? 0x100000u : 0u);
+    EXPECT_EQ(sim::ReadPort(pc, 0x92) & 0x02, line ? 0x02 : 0x00);
+    EXPECT_EQ(ReadKbcOutputPort(pc) & 0x02, line ? 0x02 : 0x00);
+  }
+  sim::Pc pc = Machine("--a20-gates=one-latch --a20-wrap=never");
+  EXPECT_FALSE(sim::A20Line(pc));
+  EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), 0x100000u);
+  sim::WritePort(pc, 0x92, 0x02);
+  EXPECT_TRUE(sim::A20Line(pc));
+  EXPECT_EQ(ReadKbcOutputPort(pc) & 0x02, 0x02);
+  sim::WritePort(pc, 0x92, 0x00);
+  EXPECT_FALSE(sim::A20Line(pc));
+  EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), 0x100000u);
+}

@@ -211,6 +211,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"EnableGateFirstChecksTheLine",
                  "--xms-enable-gate=first --xms-gate=port92 --port92=absent", {0x05, 0x07},
                  {{0x0000, 0x82}, kOff}, false, 0x00, 0x00, 0},
+        // A driver that does not look at the line (DOSBox-X's, DOSBox's):
+        // success where the line did not follow, whichever way.
+        LineCase{"NoCheckStillEnabled", "--xms-check=none --port92=02", {0x05, 0x06, 0x07},
+                 {kOk, kOk, kOn}, true, 0x00, 0x02, 0},
+        LineCase{"NoCheckLineDoesNotCome", "--xms-check=none --xms-gate=port92 --port92=absent",
+                 {0x05, 0x07}, {kOk, kOff}, false, 0x00, 0x00, 1},
+        // Without a count (DOSBox 0.74's): one disable after two enables
+        // switches the line off, and a disable at no count switches too.
+        LineCase{"NoCountOneDisableSwitchesOff", "--xms-count=none",
+                 {0x05, 0x05, 0x06, 0x07}, {kOk, kOk, kOk, kOff}, false, 0, 0, 0},
+        LineCase{"NoCountIgnoresZeroDisableFail", "--xms-count=none --xms-disable-at-zero=fail "
+                 "--a20=on", {0x06, 0x07}, {kOk, kOff}, false, 0, 0, 0},
+        // On a locked gate the driver that does not look answers success.
+        LineCase{"LockedOnNoCheck", "--a20-gates=locked-on --xms-check=none", {0x05, 0x06, 0x07},
+                 {kOk, kOk, kOn}, true, 0, 0, 0},
+        LineCase{"LockedOffChecked", "--a20-gates=locked-off", {0x05, 0x07},
+                 {{0x0000, 0x82}, kOff}, false, 0x02, 0, 0},
         LineCase{"NotImplemented", "", {0x03, 0x04, 0x08, 0xFF},
                  {{0, 0x80}, {0, 0x80}, {0, 0x80}, {0, 0x80}}, false, 0, 0, 0}),
     [](const ::testing::TestParamInfo<LineCase>& row) { return row.param.name; });

@@ -73,6 +73,9 @@ function main() {
     return 2;
   }
   const { machine, session } = found;
+  // The simulated PC's descriptions: the session's own, else its machine's.
+  const wired = session.wired || machine.wired;
+  const real = session.real || machine.real;
   const dosDir = process.env.A20_DOS_DIR;
   if (!dosDir) throw new Error('A20_DOS_DIR must name the folder of the DOS programs');
   const commands = session.rows.map(commandOf);
@@ -100,7 +103,7 @@ function main() {
     const problems = [];
     if (run.crashed) {
       problems.push('the emulator crashed on both attempts');
-    } else if (machine.wired) {
+    } else if (wired) {
       if (r.stdout === null || r.stdout === undefined) problems.push('nothing was captured');
     } else {
       const p1 = mismatch(r.stdout, row.expect.stdout, 'standard output');
@@ -124,11 +127,11 @@ function main() {
       stdout: r.stdout,
       exitCode: r.exitCode,
       crashes: r.crashes,
-      differs: machine.wired ? '' : row.differs,
+      differs: wired ? '' : row.differs,
       stderr: r.stderr,
     };
-    if (machine.wired && !run.crashed && problems.length === 0) {
-      Object.assign(cell, { wired: machine.wired, real: machine.real });
+    if (wired && !run.crashed && problems.length === 0) {
+      Object.assign(cell, { wired, real });
     } else {
       cell.result = run.crashed ? 'crash' : problems.length ? 'fail' : 'pass';
     }

@@ -1,14 +1,11 @@
 'use strict';
-// The lines each program must print, built from what the machine shows:
-// exact text where the machine decides it, a pattern where it does not (the
-// driver's address, VARNOSK's counts). A state string holds one letter per
-// shown source, E (enabled) or D (disabled), in panel order: XMS, Real, AT,
-// PS/2, the XMS letter left out when there is no driver.
+// The lines a program must print where the simulated PC cannot be wired as
+// the machine (the processors older than the 386; the site's DOSBox
+// A20SCAN /I, which no peer row runs): exact text where the machine decides
+// it, a pattern where it does not (the driver's address). Every other peer
+// row is a raw capture that the one judge holds (tests/peer/judge).
 
 const ADDRESS = /^XMS Function Addr: (?!0000:0000)[0-9A-F]{4}:[0-9A-F]{4}$/;
-// Calls in tens; 55 ticks are 3.021 s, or 3.076 s when the count was read
-// just after a tick had begun.
-const COUNT = /^(0|[1-9][0-9]*0) in 3\.(021|076) seconds$/;
 
 // The driver DOSBox-X and DOSBox 0.74 both report.
 function dosboxDriver(hma) {
@@ -23,32 +20,6 @@ function driverLines(driver) {
     `Driver Version: ${driver.revision}`,
     `HMA: ${driver.hma ? 'Present' : 'Absent'}`,
   ];
-}
-
-const DORVANT_LABELS = { XMS: '  --> XMS:  ', Real: '  --> Real: ', AT: '  --> AT:   ', PS2: '  --> PS/2: ' };
-const BELMIRO_LABELS = {
-  XMS: '  --> XMS A20 Line:  ',
-  Real: '  --> Real A20 Line: ',
-  AT: '  --> AT A20 Line:   ',
-  PS2: '  --> PS/2 A20 Line: ',
-};
-
-function sources(driver, words) {
-  const list = driver ? ['XMS', 'Real'] : ['Real'];
-  if (words.some((w) => w === '/PS2' || w === '/ps2')) list.push('PS2');
-  if (words.some((w) => w === '/AT' || w === '/at')) list.splice(list.indexOf('Real') + 1, 0, 'AT');
-  return list;
-}
-
-function panel(labels, shown, states) {
-  if (states.length !== shown.length) {
-    throw new Error(`state "${states}" does not fit the sources ${shown.join(', ')}`);
-  }
-  return shown.map((s, i) => {
-    const c = states[i];
-    if (c !== 'E' && c !== 'D') throw new Error(`state letter ${c} in "${states}"`);
-    return labels[s] + (c === 'E' ? 'Enabled' : 'Disabled');
-  });
 }
 
 const words = (args) => args.split(/\s+/).filter((w) => w !== '');
@@ -81,93 +52,6 @@ function needs386() {
   return { stdout: [], stderr: ['This program needs an 80386 or later processor.'], exitCode: 1 };
 }
 
-const DORVANT_HELP = [
-  'DORVANT.EXE [E[nable]|D[isable]] [/PS2] [/AT]',
-  '  A20 Line XMS Local Enable/Disable/Status',
-  '  /PS2 - PS/2 Control Info (Port 92h)',
-  '  /AT - AT Control Info (Keyboard Controller)',
-];
-
-// DORVANT: entry panel, and for E or D the switch's two panels, or its
-// error code (two hex digits) in place of them.
-function dorvant(args, driver, entry, o = {}) {
-  const w = words(args);
-  if (['/?', '/h', '/H'].includes(w[0])) return { stdout: DORVANT_HELP };
-  const shown = sources(driver, w);
-  const lines = driverLines(driver);
-  if (!driver) return { stdout: lines.concat(panel(DORVANT_LABELS, shown, entry)) };
-  lines.push('', 'A20 Status:', ...panel(DORVANT_LABELS, shown, entry));
-  const letter = (w[0] || '').charAt(0).toUpperCase();
-  if (letter === 'E' || letter === 'D') {
-    lines.push('', letter === 'E' ? 'Enable A20' : 'Disable A20', '');
-    if (o.error) {
-      lines.push(`${letter === 'E' ? 'XMSA20Enable' : 'XMSA20Disable'} Error: ${o.error}h`);
-    } else {
-      lines.push('A20 Status:', ...panel(DORVANT_LABELS, shown, o.now));
-      lines.push('A20 Status:', ...panel(DORVANT_LABELS, shown, o.later));
-    }
-  }
-  return { stdout: lines };
-}
-
-// BELMIRO: entry panel, then the tests, each {fn: 'E'|'D', now, later} or
-// {fn, error}. /I reports only.
-function belmiro(args, driver, entry, tests = []) {
-  const w = words(args);
-  const shown = sources(driver, w);
-  const lines = driverLines(driver);
-  if (!driver) return { stdout: lines.concat(panel(BELMIRO_LABELS, shown, entry)) };
-  lines.push('On Enter', ...panel(BELMIRO_LABELS, shown, entry));
-  const info = w.includes('/I') || w.includes('/i');
-  if (!info) {
-    for (const t of tests) {
-      const label = t.fn === 'E' ? 'Local Enabling: ' : 'Local Disabling: ';
-      if (t.error) {
-        lines.push(`${label}Error: ${t.error}h`);
-      } else {
-        lines.push(`${label}Success`, ...panel(BELMIRO_LABELS, shown, t.now));
-        lines.push('3 Seconds Wait...', ...panel(BELMIRO_LABELS, shown, t.later));
-      }
-    }
-  }
-  return { stdout: lines };
-}
-
-// VARNOSK's warnings, by what each says.
-const W = {
-  xmsOnEnterOn: 'Warning: XMS A20 Line Enabled on enter',
-  realOnEnterOn: 'Warning: Real A20 Line Enabled on enter',
-  xmsOnEnterOff: 'Warning: XMS A20 Line Disabled on enter',
-  realOnEnterOff: 'Warning: Real A20 Line Disabled on enter',
-  xmsAfterEnable: 'Warning: XMS A20 Line Disabled after enabling',
-  realAfterEnable: 'Warning: Real A20 Line Disabled after enabling',
-  xmsAfterDisable: 'Warning: XMS A20 Line Enabled after disabling',
-  realAfterDisable: 'Warning: Real A20 Line Enabled after disabling',
-};
-
-// VARNOSK: both measurements, the warnings in between; o.error ends the run
-// with the failed call's line (o.error = {fn: 'E'|'D', code}).
-function varnosk(args, driver, warnings = [], o = {}) {
-  const w = words(args);
-  const reverse = w.includes('/R') || w.includes('/r');
-  const lines = driverLines(driver);
-  if (!driver) return { stdout: lines, stderr: [] };
-  const stderr = ['3 Seconds Wait...'];
-  lines.push('', 'Query A20 Line Status Measurement', COUNT, '');
-  lines.push(reverse ? 'Reverse Order Execution (Disable then Enable)' : 'Direct Order Execution (Enable then Disable)');
-  lines.push(...warnings.map((k) => {
-    if (!W[k]) throw new Error(`no warning ${k}`);
-    return W[k];
-  }));
-  if (o.error) {
-    lines.push(`${o.error.fn === 'E' ? 'XMSA20Enable' : 'XMSA20Disable'} Error: ${o.error.code}h`);
-    return { stdout: lines, stderr };
-  }
-  lines.push('Change A20 Line Measurement', COUNT);
-  stderr.push('3 Seconds Wait...');
-  return { stdout: lines, stderr };
-}
-
 // A20SCAN: the sources on entry (one letter each, in screen order: XMS,
 // Real, AT, PS/2, BIOS status; no XMS letter without a driver; N for a BIOS
 // without the A20 service), the BIOS's
@@ -179,11 +63,6 @@ const SCAN_SOURCE_LABELS = ['  XMS driver (07h):   ', '  Memory wrap (Real): ', 
   '  Port 92h (PS/2):    ', '  BIOS (2402h):       '];
 const SCAN_METHOD_LABELS = ['  BIOS (2401h/2400h): ', '  8042 (D1h):         ', '  Port 92h (bit 1):   ',
   '  XMS (05h/06h):      '];
-
-// "works" in the direction away from `on` and back, one test each way.
-function scanWorks(on) {
-  return on ? 'works (off: 1 test, on: 1 test)' : 'works (on: 1 test, off: 1 test)';
-}
 
 function a20scan(args, driver, entry, gates, methods = []) {
   const labels = driver ? SCAN_SOURCE_LABELS : SCAN_SOURCE_LABELS.slice(1);
@@ -230,4 +109,4 @@ function mismatch(text, expected, what) {
   return null;
 }
 
-module.exports = { talmore, kestrin, needs386, dorvant, belmiro, varnosk, a20scan, scanWorks, dosboxDriver, mismatch, ADDRESS, COUNT, W };
+module.exports = { talmore, kestrin, needs386, a20scan, dosboxDriver, mismatch, ADDRESS };

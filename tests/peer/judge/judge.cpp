@@ -122,7 +122,7 @@ void JudgeOne(const Command& command, const Capture& peer, Verdict& verdict) {
       faults.push_back("not a count of 55 ticks: " + line);
     }
   }
-  if (peer.stderr_bytes != wired_run.stderr_bytes) {
+  if (peer.stderr_known && peer.stderr_bytes != wired_run.stderr_bytes) {
     faults.push_back(CommandText(command) + ": standard error \"" + peer.stderr_bytes +
                      "\", the simulated PC's \"" + wired_run.stderr_bytes + "\"");
   }

@@ -18,6 +18,7 @@ namespace judge {
 struct Capture {
   std::string stdout_bytes;
   std::string stderr_bytes;
+  bool stderr_known = true;  // false where the peer cannot see standard error
   int exit_code = -1;
   // The machine after the program, where the peer can tell it (the boot
   // loader's end line); unknown fields stay -1.

@@ -63,6 +63,7 @@ judge::Capture CaptureOf(const judge::Json& cell) {
   judge::Capture capture;
   capture.stdout_bytes = cell.Str("stdout");
   capture.stderr_bytes = cell.Str("stderr");
+  capture.stderr_known = !cell.IsNull("stderr");
   capture.exit_code = cell.Int("exitCode", -1);
   if (const judge::Json* end = cell.Find("end"); end != nullptr && end->kind == judge::Json::Object) {
     capture.line_on = end->Int("line", -1);

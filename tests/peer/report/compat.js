@@ -114,7 +114,7 @@ function method(cells, id) {
     let d = realDiffers(c, METHOD_LINES[id]);
     if (d === null) d = Boolean(c.differs);
     const real = c.realStdout ? verdictOf(after(c.realStdout, METHOD_LINES[id])) : null;
-    seen.push({ v, from, c, differs: d ? (real ? `from ${from}, a real AT: ${real}` : c.differs) : '' });
+    seen.push({ v, from, c, differs: d ? (real ? `a real AT: ${real}` : c.differs) : '' });
   }
   if (seen.length === 0) return null;
   const texts = [...new Set(seen.map((s) => s.v))];
@@ -215,7 +215,7 @@ function int15(cells) {
   });
   const text = `2402h: ${texts.join(' / ')}; 2403h: ${gatesText}`;
   return value(text, wrong.length ? wrong : [c],
-    wrong.length ? '2402h answers another state than the memory wrap shows (port 92h\'s bit, not the line)' : '');
+    wrong.length ? '2402h answers another state than the memory wrap shows' : '');
 }
 
 function quirks(cells) {

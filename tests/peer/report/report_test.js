@@ -97,7 +97,7 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   assert.strictEqual(text(v86, 'port92Back'), 'yes');
   assert.strictEqual(text(v86, 'kbcBack'), 'yes');
   // SeaBIOS's 2402h answers port 92h's bit, which v86's cleared gates show.
-  assert.match(v86.values.int15.differs, /port 92h's bit/);
+  assert.match(v86.values.int15.differs, /2402h answers another state than the memory wrap shows/);
   assert.strictEqual(text(row('QEMU 7.2 pc'), 'gates'), 'last write of either');
   assert.strictEqual(text(row('Bochs'), 'gates'), 'one latch behind both');
   const locked = groups.find((g) => g.key === 'dosboxx-a20on');
