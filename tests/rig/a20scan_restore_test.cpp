@@ -37,6 +37,8 @@ const char* GatesWord(sim::A20Gates gates) {
     case sim::A20Gates::LastWrite: return "last-write";
     case sim::A20Gates::OneLatch: return "one-latch";
     case sim::A20Gates::None: return "none";
+    case sim::A20Gates::LockedOn: return "locked-on";
+    case sim::A20Gates::LockedOff: return "locked-off";
   }
   return "?";
 }
@@ -58,6 +60,7 @@ void PrintTo(const Row& row, std::ostream* os) {
 // The entry states each wiring allows: on an OR board the line is the OR of
 // the two bits; where the last write wins it is either bit; one latch
 // behind both is read back by both; without a gate (v86) it is always on.
+// The locked boards read the line back in both bits too.
 std::vector<Row> EntryStates(uint32_t count, Fault fault, const char* driver) {
   std::vector<Row> rows;
   for (int bits = 0; bits < 4; ++bits) {
@@ -74,6 +77,11 @@ std::vector<Row> EntryStates(uint32_t count, Fault fault, const char* driver) {
   }
   rows.push_back({sim::A20Gates::OneLatch, false, false, false, count, fault, driver});
   rows.push_back({sim::A20Gates::OneLatch, true, true, true, count, fault, driver});
+  // A line held where it is whatever is written (DOSBox-X's a20=on, off).
+  if (count == 0 && fault == Fault::None) {
+    rows.push_back({sim::A20Gates::LockedOn, true, true, true, count, fault, driver});
+    rows.push_back({sim::A20Gates::LockedOff, false, false, false, count, fault, driver});
+  }
   return rows;
 }
 
