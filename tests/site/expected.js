@@ -39,9 +39,10 @@ function linesOf(stdout) {
   return { stdout: stdout.replace(/\r\n$/, '').split('\r\n').map((l) => (X.ADDRESS.test(l) ? X.ADDRESS : l)) };
 }
 
-// What the DOSBox rows do not cover: A20SCAN, whose DOSBox rows are in
-// tests/peer/a20scan_peer_test.cpp (no INT 15h A20 service: 2402h and 2403h
-// "not supported"; every source off on entry).
+// What the DOSBox rows do not cover: A20SCAN /I on a fresh machine (the
+// rows of DOSBox 0.74 run it after A20SCAN has switched the line on: no
+// INT 15h A20 service, 2402h and 2403h "not supported"; every source off on
+// entry).
 const DOSBOX_SCAN = { entry: 'DDDDN', gates: 'not supported' };
 
 const RACED_READ = /^A20 Enabled: (TRUE|FALSE)$/;

@@ -26,17 +26,19 @@ const { mismatch } = require('./expect');
 const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK', 'A20SCAN'];
 
 function commandOf(row) {
+  if (row.line) return row.line;
   return row.args ? `${row.program} ${row.args}` : row.program;
 }
 
 // DOSBox 0.74 through the existing harness (output redirected to files,
 // which is safe there; handle 2 is not captured).
-function runDosbox074(dosDir, commands) {
+function runDosbox074(dosDir, commands, xms) {
   const harness = path.join(__dirname, '..', 'dosbox_run.sh');
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'dosbox074.'));
   try {
     const started = Date.now();
-    const r = childProcess.spawnSync('bash', [harness, '--xms', 'on', dosDir, out, ...commands], { encoding: 'utf8' });
+    const r = childProcess.spawnSync('bash', [harness, '--xms', xms ? 'on' : 'off', dosDir, out, ...commands],
+      { encoding: 'utf8' });
     const results = commands.map((command, i) => {
       const n = i + 1;
       const read = (f) => (fs.existsSync(path.join(out, f)) ? fs.readFileSync(path.join(out, f), 'latin1') : null);
@@ -82,7 +84,7 @@ function main() {
 
   let run;
   if (machine.backend === 'dosbox074') {
-    run = runDosbox074(dosDir, commands);
+    run = runDosbox074(dosDir, commands, machine.xms !== false);
   } else {
     const files = PROGRAMS.map((p) => ({ name: `${p}.EXE`, from: path.join(dosDir, `${p}.EXE`) }));
     const slow = session.rows.filter((r) => r.program === 'BELMIRO' && !/\/I/i.test(r.args) ||

@@ -67,6 +67,10 @@ const WIRED_MACHINES = [
       '--xms-count=none --xms-check=none --a20-gates=one-latch') },
 ];
 
+// DOSBox 0.74 without its XMS driver: sessions of its own (DOSBOX_SESSIONS).
+const DOSBOX_NOXMS = { id: 'dosbox074-noxms', title: 'DOSBox 0.74-3 (Debian), xms=false', backend: 'dosbox074',
+  settings: {}, xms: false, ...wiredAs('--xms=absent --bios-a20=absent', '--a20-gates=one-latch') };
+
 // The commands every machine runs: one session of the rows that switch
 // nothing, one session for each row that does, A20SCAN and what the others
 // show after it, and three cross-checks of several programs on one machine.
@@ -119,6 +123,40 @@ for (const [mode, quirks] of [
     rows: [['DORVANT', '/AT /PS2'], ['TALMORE', 'E'], ['DORVANT', '/AT /PS2'], ['TALMORE', 'D'], ['DORVANT', '/AT /PS2']] });
 }
 
+// DOSBox 0.74, each program's words as typed, in one session each, with and
+// without the driver: the state carries over from row to row. A row's third
+// field is the command line where it is not PROGRAM ARGS (a tab).
+const TALMORE_WORDS = [['TALMORE', ''], ['TALMORE', 'E'], ['TALMORE', ''], ['TALMORE', 'enable'], ['TALMORE', 'x D'],
+  ['TALMORE', 'D'], ['TALMORE', ''], ['TALMORE', '/E'], ['TALMORE', 'e x', 'TALMORE.EXE\te x'], ['TALMORE', 'Disable'],
+  ['TALMORE', 'd']];
+const KESTRIN_WORDS = [['KESTRIN', ''], ['KESTRIN', 'e'], ['TALMORE', ''], ['KESTRIN', ''], ['KESTRIN', 'enable'],
+  ['KESTRIN', 'dis'], ['KESTRIN', 'E'], ['KESTRIN', 'x d'], ['KESTRIN', 'd'], ['TALMORE', ''], ['KESTRIN', 'D e'],
+  ['KESTRIN', '/E'], ['TALMORE', 'E'], ['KESTRIN', ''], ['KESTRIN', 'D', 'KESTRIN.EXE\tD'], ['TALMORE', '']];
+const DOSBOX_SESSIONS = [
+  ['dosbox074', 'dos-talmore', 'TALMORE, its words in turn', TALMORE_WORDS],
+  ['dosbox074-noxms', 'dos-talmore', 'TALMORE, its words in turn', TALMORE_WORDS],
+  ['dosbox074', 'dos-kestrin', 'KESTRIN, its words in turn, with TALMORE', KESTRIN_WORDS],
+  ['dosbox074-noxms', 'dos-kestrin', 'KESTRIN, its words in turn, with TALMORE', KESTRIN_WORDS],
+  ['dosbox074', 'dos-dorvant', 'DORVANT, its words in turn', [['DORVANT', ''], ['DORVANT', 'E'],
+    ['DORVANT', '/AT /PS2'], ['DORVANT', 'D /AT /PS2'], ['DORVANT', 'enable'], ['DORVANT', 'e /at'],
+    ['DORVANT', 'Disable'], ['DORVANT', '/PS2 E'], ['DORVANT', 'x /?'], ['DORVANT', '/?']]],
+  ['dosbox074-noxms', 'dos-dorvant', 'DORVANT, its words in turn', [['DORVANT', ''], ['DORVANT', 'E /AT /PS2'],
+    ['TALMORE', 'E'], ['DORVANT', 'D /PS2']]],
+  ['dosbox074', 'dos-belmiro', 'BELMIRO, its words in turn', [['BELMIRO', ''], ['BELMIRO', '/I'],
+    ['BELMIRO', '/AT /PS2'], ['TALMORE', 'E'], ['BELMIRO', '/ps2'], ['BELMIRO', '/i /at'], ['BELMIRO', '/?']]],
+  ['dosbox074-noxms', 'dos-belmiro', 'BELMIRO, its words in turn', [['BELMIRO', ''], ['BELMIRO', '/I'],
+    ['BELMIRO', '/AT /PS2'], ['TALMORE', 'E'], ['BELMIRO', '/ps2 /at']]],
+  ['dosbox074', 'dos-varnosk', 'VARNOSK, its words in turn', [['VARNOSK', ''], ['VARNOSK', '/R'], ['VARNOSK', '/I'],
+    ['VARNOSK', '/?']]],
+  ['dosbox074-noxms', 'dos-varnosk', 'VARNOSK, its words in turn', [['VARNOSK', ''], ['VARNOSK', '/R /I']]],
+  ['dosbox074', 'dos-a20scan', 'A20SCAN from off and from on', [['A20SCAN', ''], ['TALMORE', ''],
+    ['DORVANT', '/AT /PS2'], ['DORVANT', 'E'], ['A20SCAN', ''], ['TALMORE', ''], ['DORVANT', '/AT /PS2'],
+    ['A20SCAN', '/I']]],
+  ['dosbox074-noxms', 'dos-a20scan', 'A20SCAN from off and from on', [['A20SCAN', ''], ['TALMORE', ''],
+    ['TALMORE', 'E'], ['A20SCAN', ''], ['TALMORE', ''], ['A20SCAN', '/?']]],
+];
+for (const [machine, id, name, rows] of DOSBOX_SESSIONS) FACTS.push({ machine, id, name, rows });
+
 const EXTRA_MACHINES = [
   { id: 'dosboxx-modes', title: 'DOSBox-X, XMS, hma=false, each a20= mode (sessions named by mode)', backend: 'dosboxx', settings: {} },
 ];
@@ -164,9 +202,9 @@ function allSessions() {
     for (const s of oldCpuSessions(m)) out.push({ machine: m, session: s });
   }
   for (const f of FACTS) {
-    const m = WIRED_MACHINES.concat(EXTRA_MACHINES).find((x) => x.id === f.machine);
+    const m = WIRED_MACHINES.concat(EXTRA_MACHINES, [DOSBOX_NOXMS]).find((x) => x.id === f.machine);
     out.push({ machine: m, session: { id: f.id, name: f.name, settings: f.settings, wired: f.wired, real: f.real,
-      rows: f.rows.map(([program, args]) => ({ program, args })) } });
+      rows: f.rows.map(([program, args, line]) => ({ program, args, line })) } });
   }
   return out;
 }
