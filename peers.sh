@@ -28,7 +28,9 @@ if [ $refresh -eq 1 ]; then
   node "$root/tests/peer/report/report.js" --order "$build/peer/sessions.txt" \
     --refresh-snapshot "$root/tests/peer/report/cells" "$build/peers" > /dev/null
   echo "peers.sh: snapshot written to tests/peer/report/cells" >&2
-  # The snapshot now matches; only the rows themselves decide.
-  ctest --test-dir "$build" -R '^peer_snapshot$' > /dev/null && status=0
+  # What failed is run again: the snapshot check now passes, anything else
+  # keeps its verdict.
+  status=0
+  ctest --test-dir "$build" --rerun-failed --output-on-failure > /dev/null || status=$?
 fi
 exit $status
