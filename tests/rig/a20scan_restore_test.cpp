@@ -109,15 +109,19 @@ std::vector<Row> AllRows() {
 }
 
 // The real .EXE runs the rows that differ in what the program does: every
-// wiring and entry state with each driver at count 0, the counts with the
-// first driver, and every fault (the host build runs them all). Rig time is
-// instructions, and a direction that shows nothing costs 1000 wrap tests.
+// gate that can be switched, each entry state with each driver at count 0,
+// the counts with the first driver, and every fault at count 0 (the host
+// build runs them all). Rig time is instructions, and a direction that shows
+// nothing costs 1000 wrap tests: the boards where nothing switches (no gate,
+// a locked line) stay with the host build.
 std::vector<Row> RigRows() {
   std::vector<Row> rows;
   for (const Row& row : AllRows()) {
-    if (row.fault != Fault::None || row.count == 0 || row.driver[0] == '\0') {
-      rows.push_back(row);
-    }
+    bool switches = row.gates == sim::A20Gates::Or || row.gates == sim::A20Gates::LastWrite ||
+                    row.gates == sim::A20Gates::OneLatch;
+    bool plain = row.fault == Fault::None && (row.count == 0 || row.driver[0] == '\0');
+    bool fault = row.fault != Fault::None && row.count == 0;
+    if (switches && (plain || fault)) rows.push_back(row);
   }
   return rows;
 }
