@@ -1,5 +1,5 @@
 # The release files: A20TOOLS.ZIP, A20TOOLS.IMG, the FreeDOS package
-# a20tools.zip and SHA256SUM.TXT, written to dist/ by scripts/release.sh.
+# FREEDOS/A20TOOLS.ZIP and SHA256.TXT, written to dist/ by scripts/release.sh.
 #
 # Include this from the top-level CMakeLists.txt after A20_RELEASE_PROGRAMS
 # is set and every program in it has its add_dos_program. The list is the
@@ -77,6 +77,10 @@ set_tests_properties(release.contents release.reproducible release.floppy_in_dos
   FIXTURES_REQUIRED a20_release_files LABELS release TIMEOUT 300)
 # The second build is the longest of them: start it early.
 set_tests_properties(release.reproducible PROPERTIES COST 60)
+
+# A clone with core.autocrlf=true checks out the files as stored.
+add_test(NAME release.line_ends COMMAND bash ${A20_RELEASE_TEST_DIR}/line_ends.sh)
+set_tests_properties(release.line_ends PROPERTIES LABELS release TIMEOUT 60)
 
 # The README's table of program sizes is the build's (core tests, no label):
 # scripts/exe-sizes.sh update writes it.

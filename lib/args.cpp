@@ -54,6 +54,24 @@ bool TextIs(Text text, const char* literal) {
   return literal[i] == '\0';
 }
 
+bool SwitchIs(Text text, const char* upper) {
+  if (TextIs(text, upper)) return true;
+  uint8_t i = 0;
+  for (; i < text.length; ++i) {
+    char wanted = upper[i];
+    if (wanted >= 'A' && wanted <= 'Z') wanted = char(wanted - 'A' + 'a');
+    if (upper[i] == '\0' || wanted != text.chars[i]) return false;
+  }
+  return upper[i] == '\0';
+}
+
+bool SwitchGiven(const char* upper) {
+  for (uint8_t n = 1; n <= ArgCount(); ++n) {
+    if (SwitchIs(Arg(n), upper)) return true;
+  }
+  return false;
+}
+
 bool HelpRequested() {
   Text first = Arg(1);
   return TextIs(first, "/?") || TextIs(first, "/h") || TextIs(first, "/H");

@@ -16,6 +16,14 @@ Text Arg(uint8_t n);  // counted from 1
 // Whole-word, case-sensitive comparison with a NUL-terminated literal.
 bool TextIs(Text text, const char* literal);
 
+// A switch in either of the two spellings the programs accept: as written
+// (upper case, e.g. "/PS2") or all in lower case ("/ps2"); not mixed.
+bool SwitchIs(Text text, const char* upper);
+
+// True when any argument, whole, is that switch: switches count anywhere on
+// the line, repeats and order do not matter.
+bool SwitchGiven(const char* upper);
+
 // The help request of the programs that have one: the first argument,
 // whole, is "/?", "/h" or "/H". Later arguments never ask for help.
 bool HelpRequested();

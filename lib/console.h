@@ -27,6 +27,13 @@ inline uint8_t FormatDecimal(Unsigned value, char* end) {
   return count;
 }
 
+// The exit codes a program gives its results in (A20SCAN: 192 to 207), none
+// unless the program sets them. An output error whose number falls among
+// them ends with exit code 255 instead, so that a batch file cannot take a
+// failed run for a result; the report line still names the number.
+extern uint8_t ResultCodeFirst;
+extern uint8_t ResultCodeLast;
+
 void WriteChars(uint8_t handle, const char* text, uint16_t length);
 void WriteTextTo(uint8_t handle, const char* text);  // NUL-terminated
 void WriteLineEndTo(uint8_t handle);

@@ -23,20 +23,9 @@ const A20Labels BelmiroLabels = {
 namespace {
 
 void Scan(A20Status& status, bool* info_only) {
-  status.ShowAt = false;
-  status.ShowPs2 = false;
-  if (info_only != nullptr) *info_only = false;
-  uint8_t count = ArgCount();
-  for (uint8_t n = 1; n <= count; ++n) {
-    Text arg = Arg(n);
-    if (TextIs(arg, "/AT") || TextIs(arg, "/at")) {
-      status.ShowAt = true;
-    } else if (TextIs(arg, "/PS2") || TextIs(arg, "/ps2")) {
-      status.ShowPs2 = true;
-    } else if (info_only != nullptr && (TextIs(arg, "/I") || TextIs(arg, "/i"))) {
-      *info_only = true;
-    }
-  }
+  status.ShowAt = SwitchGiven("/AT");
+  status.ShowPs2 = SwitchGiven("/PS2");
+  if (info_only != nullptr) *info_only = SwitchGiven("/I");
 }
 
 }  // namespace

@@ -11,19 +11,14 @@ const char kQueryErrorText[] = "isXMSA20Enabled Error: ";
 const char kEnableErrorText[] = "XMSA20Enable Error: ";
 const char kDisableErrorText[] = "XMSA20Disable Error: ";
 
-namespace {
-
-// One driver call in a pack of the wrapper's own. Only AH carries input;
-// the pack starts zeroed anyway so that every call hands the driver the
-// same bytes.
-XmsAnswer CallFunction(uint8_t function) {
+// Only AH carries input; the pack starts zeroed anyway so that every call
+// hands the driver the same bytes.
+XmsAnswer CallXmsFunction(uint8_t function) {
   RegisterPack pack = {};
   pack.AH = function;
   XmsCall(pack);
   return XmsAnswer{pack.AX, pack.BL};
 }
-
-}  // namespace
 
 bool XmsEntryIsNil() { return XmsEntry.offset == 0 && XmsEntry.segment == 0; }
 
@@ -51,8 +46,12 @@ void JudgeA20Switch(const char* message, XmsAnswer answer) {
   ReportXmsError(message, answer.BL);
 }
 
-bool isXMSA20Enabled() { return JudgeA20Query(CallFunction(kXmsQueryA20)); }
+bool isXMSA20Enabled() { return JudgeA20Query(CallXmsFunction(kXmsQueryA20)); }
 
-void XMSA20Enable() { JudgeA20Switch(kEnableErrorText, CallFunction(kXmsLocalEnableA20)); }
+void XMSA20Enable() {
+  JudgeA20Switch(kEnableErrorText, CallXmsFunction(kXmsLocalEnableA20));
+}
 
-void XMSA20Disable() { JudgeA20Switch(kDisableErrorText, CallFunction(kXmsLocalDisableA20)); }
+void XMSA20Disable() {
+  JudgeA20Switch(kDisableErrorText, CallXmsFunction(kXmsLocalDisableA20));
+}

@@ -33,6 +33,11 @@ bool isXMSA20Enabled();  // function 07h: BL 00h, then AX nonzero = enabled
 void XMSA20Enable();     // function 05h: AX exactly 0001h = done
 void XMSA20Disable();    // function 06h: AX exactly 0001h = done
 
+// One call of the driver function in AH, in a pack of its own, that judges
+// nothing: the answer as the driver gave it (A20SCAN reports failures as
+// results, not as error lines).
+XmsAnswer CallXmsFunction(uint8_t function);
+
 // The judgement of a driver answer, shared by both variants.
 bool JudgeA20Query(XmsAnswer answer);
 void JudgeA20Switch(const char* message, XmsAnswer answer);

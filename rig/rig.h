@@ -291,6 +291,10 @@ std::string ExePath(const std::string& dos_dir, const std::string& program);
 
 bool RunExe(RigRun& run, const std::string& description, const std::string& exe_path,
             const std::vector<std::string>& words, RigOptions options = RigOptions());
+// The same on the machine run.pc already holds (built and then set up by
+// hand, as a test does for a state no option gives).
+bool RunExeOnMachine(RigRun& run, const std::string& exe_path,
+                     const std::vector<std::string>& words, RigOptions options = RigOptions());
 // The same with a command tail given byte for byte.
 bool RunExeWithRawTail(RigRun& run, const std::string& description,
                        const std::string& exe_path, uint8_t length_byte,

@@ -32,6 +32,12 @@ bool RunExe(RigRun& run, const std::string& description, const std::string& exe_
   return RunPrepared(run, exe_path, options);
 }
 
+bool RunExeOnMachine(RigRun& run, const std::string& exe_path,
+                     const std::vector<std::string>& words, RigOptions options) {
+  sim::SetCommandLine(run.pc, words);
+  return RunPrepared(run, exe_path, options);
+}
+
 bool RunExeWithRawTail(RigRun& run, const std::string& description,
                        const std::string& exe_path, uint8_t length_byte,
                        const std::string& tail, RigOptions options) {

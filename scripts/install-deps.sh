@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is
 # missing. Runs apt-get update only when it has something to install.
+#   scripts/install-deps.sh [--check]   (--check: only tell by the exit
+#                                        status whether any is missing)
 set -euo pipefail
 
 packages=(
@@ -29,6 +31,7 @@ for package in "${packages[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+[ "${1:-}" = --check ] && exit 1
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then

@@ -25,12 +25,18 @@
 #   .. dosbox DORVANT E                runs in DOSBox 0.74 (tests/peer/dosbox_run.sh,
 #   .. end                             XMS on); "dosbox-noxms" without XMS
 #
+#   .. dosbox --cycles=20000 VARNOSK   the same at a fixed speed (core=normal,
+#   .. end                             cycles=fixed 20000), in a session of its
+#                                      own: a measured figure, which "check"
+#                                      holds against a fresh run like any other
+#
 #   .. quote lib/dos/startup.S         lines the page quotes from a source file
 #   .. end                             (a message no sample can show): "check"
 #                                      fails when one is no longer in that file
 #
 # The DOSBox samples of one page run in one session, in the order of the page,
-# so a sample sees the machine as the one before left it. A screen shows the
+# so a sample sees the machine as the one before left it (a sample with
+# --cycles excepted). A screen shows the
 # command after the prompt C:\> and the lines the program wrote, standard
 # output and standard error as they came (in DOSBox, standard output only),
 # all indented by four blanks. "@VERSION@" becomes the project's version,
@@ -102,51 +108,81 @@ screen() {
   tr -d '\r' < "$2" | sed -e 's/^/    /' -e 's/^ *$//'
 }
 
-# run_samples PAGE: starts every sample of the page in the background (the
-# simulated PC one process per sample, DOSBox one session per kind); each
-# leaves $work/PAGE.N.prompt and .out, or a line in $work/faults.
-run_samples() {
-  local page="$1" src="$root/doc/$1.TXT"
-  local -a kinds=() commands=()
-  local line inside=0
+# parse PAGE: reads doc/PAGE.TXT once into blocks, in $work/PAGE/: the file
+# kinds, one line per block (text, note, sample, sample-stderr, dosbox,
+# dosbox-noxms, quote), and for block N the files N.head (the ".. " line that
+# opens it, or the note itself) and N.body (its lines). A text block is a run
+# of plain lines; the framed blocks run to their ".. end". Every mode works
+# from these blocks.
+parse() {
+  local page="$1" dir="$work/$1" line n=-1 kind="" inside=0
+  mkdir -p "$dir"
+  : > "$dir/kinds"
+  open_block() {  # KIND HEAD
+    n=$((n + 1)) kind="$1"
+    printf '%s\n' "$kind" >> "$dir/kinds"
+    printf '%s' "$2" > "$dir/$n.head"
+    : > "$dir/$n.body"
+  }
   while IFS= read -r line || [ -n "$line" ]; do
     case "$line" in
-      ".. sample "*|".. sample-stderr "*|".. dosbox "*|".. dosbox-noxms "*)
-        [ $inside = 0 ] || fail "doc/$page.TXT: sample inside a sample: $line"
+      ".. sample "*|".. sample-stderr "*|".. dosbox "*|".. dosbox-noxms "*|".. quote "*)
+        [ $inside = 0 ] || fail "doc/$page.TXT: a sample or quote inside another: $line"
         inside=1
-        line=${line#.. }
-        kinds+=("${line%% *}")
-        commands+=("${line#* }") ;;
-      ".. quote "*)
-        [ $inside = 0 ] || fail "doc/$page.TXT: quote inside a sample: $line"
-        inside=1 ;;
+        kind=${line#.. }
+        open_block "${kind%% *}" "$line" ;;
       ".. end")
         [ $inside = 1 ] || fail "doc/$page.TXT: .. end without a sample"
-        inside=0 ;;
+        inside=0 kind="" ;;
+      ".."|".. "*)
+        if [ $inside = 1 ]; then printf '%s\n' "$line" >> "$dir/$n.body"; else open_block note "$line"; fi ;;
+      *)
+        [ $inside = 1 ] || [ "$kind" = text ] || open_block text ""
+        printf '%s\n' "$line" >> "$dir/$n.body" ;;
     esac
-  done < "$src"
+  done < "$root/doc/$page.TXT"
   [ $inside = 0 ] || fail "doc/$page.TXT: a sample without its .. end"
+}
 
-  local i command shown prompt
+# blocks PAGE: "N KIND" for every block of the parsed page.
+blocks() { awk '{ print NR - 1, $0 }' "$work/$1/kinds"; }
+
+# run_samples PAGE: starts every sample of the parsed page in the background
+# (the simulated PC one process per sample, DOSBox one session per kind);
+# each leaves $work/PAGE/N.prompt and N.out, or a line in $work/faults.
+run_samples() {
+  local page="$1" dir="$work/$1"
+  local n kind command shown prompt
   local -a words opts dosbox_cmds=() dosbox_noxms=()
-  for i in "${!kinds[@]}"; do
-    command="${commands[$i]}" shown=""
+  while read -r n kind; do
+    case "$kind" in sample|sample-stderr|dosbox|dosbox-noxms) ;; *) continue ;; esac
+    command="$(cat "$dir/$n.head")"
+    command="${command#.. $kind }" shown=""
     case "$command" in *" :: "*) shown="${command#* :: }"; command="${command%% :: *}" ;; esac
     read -r -a words <<<"$command"
-    case "${kinds[$i]}" in
+    case "$kind" in
       sample|sample-stderr)
         opts=()
         while [ ${#words[@]} -gt 0 ] && [ "${words[0]#--}" != "${words[0]}" ]; do
           opts+=("${words[0]}"); words=("${words[@]:1}")
         done
-        [ ${#words[@]} -gt 0 ] || fail "doc/$page.TXT: no program in: ${commands[$i]}"
+        [ ${#words[@]} -gt 0 ] || fail "doc/$page.TXT: no program in: $command"
         prompt="${words[*]}"
-        run_sim "$page" "$i" "${kinds[$i]}" "${commands[$i]}" "${opts[@]+"${opts[@]}"}" -- "${words[@]}" & ;;
-      dosbox) dosbox_cmds+=("$i"); prompt="${words[*]}" ;;
-      dosbox-noxms) dosbox_noxms+=("$i"); prompt="${words[*]}" ;;
+        run_sim "$page" "$n" "$kind" "$command" "${opts[@]+"${opts[@]}"}" -- "${words[@]}" & ;;
+      dosbox|dosbox-noxms)
+        prompt="${words[*]}"
+        case "${words[0]}" in
+          --cycles=*)
+            prompt="${words[*]:1}"
+            printf '%s' "$prompt" > "$dir/$n.prompt"
+            run_dosbox "$page" "$([ "$kind" = dosbox ] && echo on || echo off)" "$n" \
+              --set cpu.core=normal --set "cpu.cycles=fixed ${words[0]#--cycles=}" &
+            continue ;;
+        esac
+        if [ "$kind" = dosbox ]; then dosbox_cmds+=("$n"); else dosbox_noxms+=("$n"); fi ;;
     esac
-    printf '%s' "${shown:-$prompt}" > "$work/$page.$i.prompt"
-  done
+    printf '%s' "${shown:-$prompt}" > "$dir/$n.prompt"
+  done < <(blocks "$page")
   run_dosbox "$page" on "${dosbox_cmds[@]+"${dosbox_cmds[@]}"}" &
   run_dosbox "$page" off "${dosbox_noxms[@]+"${dosbox_noxms[@]}"}" &
 }
@@ -159,7 +195,7 @@ run_sim() {
   local -a opts=()
   while [ "$1" != -- ]; do opts+=("$1"); shift; done
   shift
-  local out="$work/$page.$i.out"
+  local out="$work/$page/$i.out"
   if [ "$kind" = sample ]; then
     "$A20_SIM_RUN" "${opts[@]+"${opts[@]}"}" "$@" > "$out" 2>&1 || status=$?
   else
@@ -170,47 +206,57 @@ run_sim() {
   fi
 }
 
-# emit PAGE: the page's source with each sample's lines replaced by what ran.
+# emit PAGE: the page's source again, each sample's lines replaced by what
+# ran.
 emit() {
-  local page="$1" line n=0 inside=0
-  while IFS= read -r line || [ -n "$line" ]; do
-    case "$line" in
-      ".. sample "*|".. sample-stderr "*|".. dosbox "*|".. dosbox-noxms "*)
-        printf '%s\n' "$line"
-        screen "$(cat "$work/$page.$n.prompt")" "$work/$page.$n.out"
-        n=$((n + 1))
-        inside=1 ;;
-      ".. end") printf '%s\n' "$line"; inside=0 ;;
-      *) [ $inside = 1 ] || printf '%s\n' "$line" ;;
+  local page="$1" dir="$work/$1" n kind
+  while read -r n kind; do
+    case "$kind" in
+      text) cat "$dir/$n.body" ;;
+      note) printf '%s\n' "$(cat "$dir/$n.head")" ;;
+      quote) printf '%s\n' "$(cat "$dir/$n.head")"; cat "$dir/$n.body"; echo ".. end" ;;
+      *) printf '%s\n' "$(cat "$dir/$n.head")"
+         screen "$(cat "$dir/$n.prompt")" "$dir/$n.out"
+         echo ".. end" ;;
     esac
-  done < "$root/doc/$page.TXT"
+  done < <(blocks "$page")
 }
 
 # check_quotes PAGE: every line of a quote block, without its indent, is in
 # the file it names.
 check_quotes() {
-  local page="$1" line file="" inside=0 text
-  while IFS= read -r line || [ -n "$line" ]; do
-    case "$line" in
-      ".. quote "*)
-        file="${line#.. quote }" inside=1
-        [ -f "$root/$file" ] || echo "doc/$page.TXT: quotes $file, which does not exist" >> "$work/faults" ;;
-      ".. end") inside=0 ;;
-      *)
-        text="${line#    }"
-        if [ $inside = 1 ] && [ -n "$text" ] && [ -f "$root/$file" ] &&
-           ! grep -qF -- "$text" "$root/$file"; then
-          echo "doc/$page.TXT: '$text' is no longer in $file" >> "$work/faults"
-        fi ;;
-    esac
-  done < "$root/doc/$page.TXT"
+  local page="$1" dir="$work/$1" n kind file line text
+  while read -r n kind; do
+    [ "$kind" = quote ] || continue
+    file="$(cat "$dir/$n.head")"
+    file="${file#.. quote }"
+    if [ ! -f "$root/$file" ]; then
+      echo "doc/$page.TXT: quotes $file, which does not exist" >> "$work/faults"
+      continue
+    fi
+    while IFS= read -r line; do
+      text="${line#    }"
+      if [ -n "$text" ] && ! grep -qF -- "$text" "$root/$file"; then
+        echo "doc/$page.TXT: '$text' is no longer in $file" >> "$work/faults"
+      fi
+    done < "$dir/$n.body"
+  done < <(blocks "$page")
+}
+
+# render PAGE OUT: the release's page: the text, the samples' and quotes'
+# lines, no ".. " line, "@VERSION@" filled in, CR LF.
+render_page() {
+  local page="$1" dir="$work/$1" n kind
+  while read -r n kind; do
+    case "$kind" in note) ;; *) cat "$dir/$n.body" ;; esac
+  done < <(blocks "$page") | sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' > "$2"
 }
 
 # fresh: every page's samples run again, side by side; $work/PAGE.fresh is
 # the page as it would be with them.
 fresh() {
   local page
-  for page in "${pages[@]}"; do run_samples "$page"; check_quotes "$page"; done
+  for page in "${pages[@]}"; do parse "$page"; run_samples "$page"; check_quotes "$page"; done
   wait
   if [ -s "$work/faults" ]; then
     cat "$work/faults" >&2
@@ -219,23 +265,26 @@ fresh() {
   for page in "${pages[@]}"; do emit "$page" > "$work/$page.fresh"; done
 }
 
-# run_dosbox PAGE on|off INDEX...: one DOSBox session for those samples.
+# run_dosbox PAGE on|off INDEX... [--set SECTION.KEY=VALUE...]: one DOSBox
+# session for those samples.
 run_dosbox() {
   local page="$1" xms="$2"
   shift 2
-  [ $# -gt 0 ] || return 0
-  local -a cmds=()
-  local i k
-  for i in "$@"; do cmds+=("$(cat "$work/$page.$i.prompt")"); done
-  if ! bash "$root/tests/peer/dosbox_run.sh" --xms "$xms" "$A20_DOS_DIR" "$work/dosbox.$page.$xms" \
-       "${cmds[@]}" > "$work/dosbox.$page.$xms.log" 2>&1; then
-    { cat "$work/dosbox.$page.$xms.log"; echo "doc/$page.TXT: the DOSBox session failed"; } >> "$work/faults"
+  local -a samples=() settings=() cmds=()
+  while [ $# -gt 0 ] && [ "$1" != --set ]; do samples+=("$1"); shift; done
+  settings=("$@")
+  [ ${#samples[@]} -gt 0 ] || return 0
+  local i k session="$work/dosbox.$page.$xms.${samples[0]}"
+  for i in "${samples[@]}"; do cmds+=("$(cat "$work/$page/$i.prompt")"); done
+  if ! bash "$root/tests/peer/dosbox_run.sh" --xms "$xms" "${settings[@]+"${settings[@]}"}" \
+       "$A20_DOS_DIR" "$session" "${cmds[@]}" > "$session.log" 2>&1; then
+    { cat "$session.log"; echo "doc/$page.TXT: the DOSBox session failed"; } >> "$work/faults"
     return
   fi
   k=0
-  for i in "$@"; do
+  for i in "${samples[@]}"; do
     k=$((k + 1))
-    cp "$work/dosbox.$page.$xms/OUT$k.TXT" "$work/$page.$i.out"
+    cp "$session/OUT$k.TXT" "$work/$page/$i.out"
   done
 }
 
@@ -268,23 +317,12 @@ case "$mode" in
     out="${1:?render needs an output folder}"
     mkdir -p "$out"
     version=$(printf '%-9s' "$A20_VERSION")
-    # The faults by the source's line numbers first.
-    status=0
-    for page in "${pages[@]}"; do
-      awk -v file="doc/$page.TXT" -v version="$version" '
-        /^\.\.( |$)/ { next }
-        { line = $0; gsub(/@VERSION@/, version, line)
-          if (length(line) > 79) { print file ":" NR ": " length(line) " columns"; bad = 1 }
-          if (line ~ /[^ -~]/) { print file ":" NR ": a byte outside 20h-7Eh (a tab?)"; bad = 1 } }
-        END { exit bad }' "$root/doc/$page.TXT" >&2 || status=1
-    done
-    [ $status = 0 ] || fail "the pages above would not be DOS text"
-    for page in "${pages[@]}"; do
-      grep -v -e '^\.\. ' -e '^\.\.$' "$root/doc/$page.TXT" |
-        sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' > "$out/$page.TXT"
-    done
     rendered=()
-    for page in "${pages[@]}"; do rendered+=("$out/$page.TXT"); done
+    for page in "${pages[@]}"; do
+      parse "$page"
+      render_page "$page" "$out/$page.TXT"
+      rendered+=("$out/$page.TXT")
+    done
     lint "${rendered[@]}" || fail "the pages above are not DOS text (fix doc/)" ;;
   *) fail "unknown mode $mode (check, update, render, lint)" ;;
 esac

@@ -1,25 +1,37 @@
 #!/usr/bin/env bash
 # Builds the release files of the A20 toolkit:
 #
-#   A20TOOLS.ZIP   the programs, the manuals and LICENSE.TXT, flat, 8.3 names
-#   A20TOOLS.IMG   a 1.44 MB FAT12 floppy image with the same files, label A20TOOLS
-#   a20tools.zip   the FreeDOS package: APPINFO/A20TOOLS.LSM, BIN/, DOC/A20TOOLS/,
-#                  SOURCE/A20TOOLS/SOURCES.ZIP (the files git tracks)
-#   A20SITE.ZIP    the web site (also unpacked as site/): the programs at a DOS
-#                  prompt in the browser, the manuals as pages, the peer report
-#   SHA256SUM.TXT  the SHA-256 sums of the four, for sha256sum -c
+#   A20TOOLS.ZIP          the programs, the manuals and LICENSE.TXT, flat, 8.3 names
+#   A20TOOLS.IMG          a 1.44 MB FAT12 floppy image with the same files, label A20TOOLS
+#   FREEDOS/A20TOOLS.ZIP  the FreeDOS package: APPINFO/A20TOOLS.LSM, BIN/, DOC/A20TOOLS/,
+#                         SOURCE/A20TOOLS/SOURCES.ZIP (the files git tracks)
+#   A20SITE.ZIP           the web site (also unpacked as site/): the programs at a DOS
+#                         prompt in the browser, the manuals as pages, the peer report
+#   SHA256.TXT            the SHA-256 sums of the others, for sha256sum -c
+#
+# The names: every release file (each one SHA256.TXT sums, and SHA256.TXT)
+# and its folder has an 8.3 name in upper case, and no two differ only in
+# case, so that the release files copied to a FAT disk, Windows or macOS stay
+# apart and SHA256.TXT still checks. A file for one kind of installation
+# whose natural name another file has already (FreeDOS's package is named
+# after the package, A20TOOLS) goes into a folder named for that kind. A new
+# release file gets such a name and its place in release_files below, which
+# sums it into SHA256.TXT with the others. site/ is A20SITE.ZIP unpacked, to
+# serve as it is; it is not a release file.
 #
 #   scripts/release.sh [--build DIR] [--dist DIR] [--no-build] [--no-sample-check]
 #
 #   --build DIR         the build to take the programs from (default: build/, or
 #                       $A20_BUILD_DIR); configured and brought up to date first
-#   --dist DIR          where the four files go (default: dist/)
+#   --dist DIR          where the files go (default: dist/)
 #   --no-build          take the build as it is (the CMake target "release" does)
 #   --no-sample-check   do not run the manuals' sample screens against the programs
 #                       (the test release.manual_samples does that on its own)
 #
 # Which programs ship and the version number come from the build
-# (A20_RELEASE_PROGRAMS and the project version in CMakeLists.txt).
+# (A20_RELEASE_PROGRAMS and the project version in CMakeLists.txt). The
+# LSM's Primary-site: is $A20_PRIMARY_SITE where set (the place the release
+# is published), else a pointer to the release files themselves.
 #
 # The files are reproducible: the same commit gives the same bytes, wherever
 # and whenever it is built. Every timestamp is the commit's date (or
@@ -113,13 +125,16 @@ stamp() {  # every file and folder below $1: the release date, fixed modes
 }
 
 # zip_files ARCHIVE DIR FILE...: the files of DIR, in the given order; no
-# directory entries (-D), no extra fields with owner or times (-X).
+# directory entries (-D), no extra fields with owner or times (-X). With
+# ZIP_DOS=1 the entries are DOS's (-k: DOS attributes, no Unix modes), as
+# FreeDOS's packaging asks (zip -9 -r -k).
 zip_files() {
-  local archive="$1" dir="$2"
+  local archive="$1" dir="$2" dos=()
   shift 2
+  [ "${ZIP_DOS:-0}" = 1 ] && dos=(-r -k)
   rm -f "$archive"
   (cd "$dir" && printf 'A20 toolkit %s\n' "$A20_VERSION" |
-    zip -q -X -D -9 -z "$archive" "$@" >/dev/null)
+    zip -q -X -D -9 "${dos[@]}" -z "$archive" "$@" >/dev/null)
 }
 
 stamp "$flat"
@@ -148,6 +163,7 @@ entered=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
   echo "Author:         The A20 toolkit developers"
   echo "Maintained-by:  The A20 toolkit developers"
   echo "Platforms:      DOS (80386 or later), FreeDOS, MS-DOS"
+  echo "Primary-site:   ${A20_PRIMARY_SITE:-the A20 toolkit release files: FREEDOS\\A20TOOLS.ZIP}"
   echo "Copying-policy: MIT License, see DOC\\A20TOOLS\\LICENSE.TXT"
   echo "End"
 } | sed 's/$/\r/' > "$pkg/APPINFO/A20TOOLS.LSM"
@@ -182,7 +198,8 @@ done
 zip_files "$pkg/SOURCE/A20TOOLS/SOURCES.ZIP" "$src" "${present[@]}"
 pkg_files+=(SOURCE/A20TOOLS/SOURCES.ZIP)
 stamp "$pkg"
-zip_files "$stage/out/a20tools.zip" "$pkg" "${pkg_files[@]}"
+mkdir -p "$stage/out/FREEDOS"
+ZIP_DOS=1 zip_files "$stage/out/FREEDOS/A20TOOLS.ZIP" "$pkg" "${pkg_files[@]}"
 
 # --- the web site ---------------------------------------------------------------
 # A static folder: the DOS prompt (npm emulators, with the floppy above), the
@@ -199,13 +216,15 @@ mapfile -t site_files < <(cd "$stage" && find A20SITE -type f | sort)
 zip_files "$stage/out/A20SITE.ZIP" "$stage" "${site_files[@]}"
 
 # --- checksums, then into dist/ -------------------------------------------------
-# DOS text like the rest; sha256sum -c reads it as it is.
-release_files=(A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip A20SITE.ZIP)
-(cd "$stage/out" && sha256sum "${release_files[@]}" | sed 's/$/\r/' > SHA256SUM.TXT)
-mkdir -p "$dist"
-for f in "${release_files[@]}" SHA256SUM.TXT; do
+release_files=(A20TOOLS.ZIP A20TOOLS.IMG FREEDOS/A20TOOLS.ZIP A20SITE.ZIP)
+# DOS text like the rest; sha256sum -c reads it as it is, on DOS paths too.
+(cd "$stage/out" && sha256sum "${release_files[@]}" | sed 's/$/\r/' > SHA256.TXT)
+mkdir -p "$dist/FREEDOS"
+# The names of earlier releases, which would sit beside these.
+rm -f "$dist/a20tools.zip" "$dist/SHA256SUM.TXT"
+for f in "${release_files[@]}" SHA256.TXT; do
   mv -f "$stage/out/$f" "$dist/$f"
 done
 rm -rf "$dist/site"
 cp -a "$site" "$dist/site"
-(cd "$dist" && ls -l "${release_files[@]}" SHA256SUM.TXT && du -sh site) >&2
+(cd "$dist" && ls -l "${release_files[@]}" SHA256.TXT && du -sh site) >&2

@@ -25,10 +25,18 @@ void Done(RegisterPack& pack) {
 }
 
 // The BIOS switches the line as its code does, by port I/O through the
-// devices' own handlers (a20_switch.h), made as the BIOS's.
+// devices' own handlers (a20_switch.h), made as the BIOS's. Through port 92h
+// it writes only a bit that is not yet as asked, as SeaBIOS does: on QEMU,
+// where the last write sets the line, 2400h with port 92h clear leaves an
+// 8042 that holds the line alone.
 void Switch(Pc& pc, bool on) {
   switch (pc.bios_a20.gate) {
-    case BiosA20Gate::Port92: SwitchA20ByPort92(pc, BusMaster::Bios, on); break;
+    case BiosA20Gate::Port92: {
+      uint8_t value = ReadPort(pc, kPort92, BusMaster::Bios);
+      uint8_t wanted = on ? uint8_t(value | kPort92A20) : uint8_t(value & ~kPort92A20);
+      if (wanted != value) WritePort(pc, kPort92, uint8_t(wanted & ~kPort92Reset), BusMaster::Bios);
+      break;
+    }
     case BiosA20Gate::Kbc: SwitchA20ByKbc(pc, BusMaster::Bios, on); break;
     case BiosA20Gate::None: break;
   }

@@ -1,7 +1,8 @@
 // The simulated PC: memory behind the A20 gate, port 92h, the 8042, the BIOS
-// clock, the interrupt flag, the DOS console and, later, an XMS driver. Each
-// device is a small state record with read and write handlers; the A20 gate
-// and the reset line are explicit wires a test can watch.
+// clock, the interrupt flag, the DOS console, an XMS driver and the BIOS's
+// A20 service (INT 15h 2400h-2403h). Each device is a small state record
+// with read and write handlers; the A20 gate and the reset line are
+// explicit wires a test can watch.
 #pragma once
 
 #include <cstdint>

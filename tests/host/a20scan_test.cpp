@@ -77,6 +77,8 @@ const char kWorks4[] = "works (on: 4 tests, off: 4 tests)";
 const char kWorks1000[] = "works (on: 1000 tests, off: 1000 tests)";
 const char kNoEffectOn[] = "no effect (on: none of 1000)";
 const char kNoEffectOff[] = "no effect (off: none of 1000)";
+const char kHeldByKbc[] = "\r\n    A20 stays on, with the 8042's bit set";
+const char kHeldByPort92[] = "\r\n    A20 stays on, with port 92h's bit set";
 const char kPutBackOff[] = "\r\n    A20 put back to Disabled through the 8042 and port 92h";
 const char kPutBackOn[] = "\r\n    A20 put back to Enabled through the 8042 and port 92h";
 
@@ -249,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0xCE},
         ScanCase{"BiosFailingWithCarry", "--bios-a20=failing", {},
                  std::string(kReport) + kSourcesOff +
-                     Methods(false, "not supported (2401h: error 01h)", kWorks, kWorks,
+                     Methods(false, "fails (2401h: error 01h)", kWorks, kWorks,
                              kWorks) +
                      Closing(false, true),
                  0xCE},
@@ -265,12 +267,14 @@ INSTANTIATE_TEST_SUITE_P(
         // port 92h (and the BIOS, which uses it) cannot switch it off.
         ScanCase{"EntryOnThroughKbc", "--a20=on", {},
                  std::string(kReport) + Sources(kOn, kOn, kOn, kOff, kOn, kBothGates) +
-                     Methods(true, kNoEffectOff, kWorksFromOn, kNoEffectOff, kWorksFromOn) +
+                     Methods(true, std::string(kNoEffectOff) + kHeldByKbc, kWorksFromOn,
+                             std::string(kNoEffectOff) + kHeldByKbc, kWorksFromOn) +
                      Closing(true, true),
                  0xCA},
         ScanCase{"EntryOnThroughPort92", "--port92=02 --xms-gate=port92", {},
                  std::string(kReport) + Sources(kOn, kOn, kOff, kOn, kOn, kBothGates) +
-                     Methods(true, kWorksFromOn, kNoEffectOff, kWorksFromOn, kWorksFromOn) +
+                     Methods(true, kWorksFromOn, std::string(kNoEffectOff) + kHeldByPort92,
+                             kWorksFromOn, kWorksFromOn) +
                      Closing(true, true),
                  0xCD},
         // A driver whose disable reports success and does nothing: the line
@@ -325,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0xC0},
         ScanCase{"DriverSwitchesOffOnly", "--a20=on --xms-script=05:0001:00", {},
                  std::string(kReport) + Sources(kOn, kOn, kOn, kOff, kOn, kBothGates) +
-                     Methods(true, kNoEffectOff, kWorksFromOn, kNoEffectOff,
+                     Methods(true, std::string(kNoEffectOff) + kHeldByKbc, kWorksFromOn,
+                             std::string(kNoEffectOff) + kHeldByKbc,
                              std::string("switches off only (off: 1 test, on: none of 1000)") +
                                  kPutBackOn) +
                      Closing(true, true),
@@ -343,6 +348,51 @@ TEST(A20Scan, FailedWriteEndsWithTheDosErrorCode) {
   EXPECT_EQ(run.out(), "");
   EXPECT_EQ(run.err(), "Write error 5 on standard output\r\n");
   EXPECT_EQ(run.result.exit_code, 5);
+}
+
+// A20SCAN's results are exit codes 192 to 207: an output error whose DOS
+// code falls there ends with 255, and its report still names the code. The
+// other programs end with the code itself; above 255 every program reports
+// and ends with 255.
+TEST(A20Scan, OutputErrorsStayOutOfTheResultRange) {
+  struct Case {
+    const char* program;
+    int code;
+    int reported;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"A20SCAN", 191, 191, 191}, {"A20SCAN", 192, 192, 255}, {"A20SCAN", 200, 200, 255},
+      {"A20SCAN", 207, 207, 255}, {"A20SCAN", 208, 208, 208}, {"A20SCAN", 256, 255, 255},
+      {"TALMORE", 200, 200, 200}, {"DORVANT", 207, 207, 207}, {"TALMORE", 256, 255, 255},
+  };
+  for (const Case& c : cases) {
+    std::string machine = "--stdout=fail:" + std::to_string(c.code);
+    SCOPED_TRACE(std::string(c.program) + " " + machine);
+    HostRun run;
+    RunOnMachine(run, machine, c.program, {});
+    EXPECT_EQ(run.out(), "");
+    EXPECT_EQ(run.err(), "Write error " + std::to_string(c.reported) + " on standard output\r\n");
+    EXPECT_EQ(run.result.exit_code, c.exit_code);
+  }
+}
+
+// DOS loaded high holds one local enable, which A20SCAN cancels for its
+// test and gives back; with two held by others the driver keeps the line
+// on, and the screen says why.
+TEST(A20Scan, DriverCountHoldingTheLine) {
+  HostRun run;
+  std::string error;
+  ASSERT_TRUE(sim::BuildMachine(run.pc, "--dos=high", &error)) << error;
+  run.pc.xms.local_enables = 2;
+  RunNext(run, "A20SCAN", {});
+  EXPECT_NE(run.out().find("  XMS (05h/06h):      no effect (off: none of 1000)\r\n"
+                           "    A20 stays on: the driver still counts other local enables\r\n"),
+            std::string::npos)
+      << run.out();
+  EXPECT_EQ(run.pc.xms.local_enables, 2u);
+  // Only the 8042, which the driver switched the line on with, gets it off.
+  EXPECT_EQ(run.result.exit_code, 0xC2);
 }
 
 // The disk fills up with the 8042's label on it: its method has run and

@@ -73,9 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Claims success, does nothing.
         ServiceCase{"EnableDoingNothing", "--bios-a20-gate=none", kBiosA20Enable, true, false,
                     0x00, 0, 0, false, 0},
-        // Through a port 92h that is not there: the write goes nowhere.
+        // Through a port 92h that is not there: it reads FFh, bit 1 already
+        // as asked, so the BIOS writes nothing (and the line stays off).
         ServiceCase{"EnableThroughAbsentPort92", "--port92=absent", kBiosA20Enable, true,
-                    false, 0x00, 0, 0, false, 1},
+                    false, 0x00, 0, 0, false, 0},
+        // A bit already as asked is not written again, as SeaBIOS does.
+        ServiceCase{"DisableWithPort92Clear", "--a20=on", kBiosA20Disable, true, false, 0x00,
+                    0, 0, true, 0},
+        ServiceCase{"EnableWithPort92Set", "--port92=02", kBiosA20Enable, true, false, 0x00,
+                    0, 0, true, 0},
         ServiceCase{"StatusOff", "", kBiosA20Status, true, false, 0x00, 0x00, 0, false, 0},
         ServiceCase{"StatusOn", "--a20=on", kBiosA20Status, true, false, 0x00, 0x01, 0, true,
                     0},

@@ -13,10 +13,19 @@ commit_epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 # A ZIP or FAT time has a resolution of two seconds.
 release_time=$(date -u -d "@$((commit_epoch / 2 * 2))" +%Y%m%d.%H%M%S)
 
-for f in A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip A20SITE.ZIP SHA256SUM.TXT; do
+for f in "${release_files[@]}" "$sums"; do
   [ -s "$dist/$f" ] || { check_failed "$dist/$f is missing"; }
 done
 [ $failures = 0 ] || finish
+# Names that stay apart on FAT, Windows and macOS: 8.3, upper case, no two
+# alike but for case.
+for f in "${release_files[@]}" "$sums"; do
+  for part in ${f//\// }; do
+    [[ "$part" =~ ^[A-Z0-9_]{1,8}(\.[A-Z0-9]{1,3})?$ ]] || check_failed "dist: $f is not made of 8.3 names"
+  done
+done
+dupes=$(printf '%s\n' "${release_files[@]}" "$sums" | tr a-z A-Z | sort | uniq -d)
+[ -z "$dupes" ] || check_failed "dist: names alike but for case: $dupes"
 
 # expect_list WHAT EXPECTED_FILE ACTUAL_FILE
 expect_list() {
@@ -31,6 +40,7 @@ expect_list() {
 check_zip() {
   local name="$1" zip="$dist/$1"
   shift
+  mkdir -p "$(dirname "$scratch/$name")"
   printf '%s\n' "$@" > "$scratch/$name.expected"
   unzip -Z1 "$zip" > "$scratch/$name.list" || check_failed "$name: unzip cannot list it"
   expect_list "$name" "$scratch/$name.expected" "$scratch/$name.list"
@@ -66,17 +76,20 @@ grep -q '^MIT License' "$flat/LICENSE.TXT" || check_failed "LICENSE.TXT is not t
 tr -d '\r' < "$flat/LICENSE.TXT" | cmp -s - "$root/LICENSE" ||
   check_failed "LICENSE.TXT is not LICENSE as DOS text"
 
-# --- a20tools.zip, the FreeDOS package ------------------------------------------
-check_zip a20tools.zip "${pkg_files[@]}"
-pkg="$scratch/a20tools.zip"
+# --- FREEDOS/A20TOOLS.ZIP, the FreeDOS package ----------------------------------
+check_zip "$freedos" "${pkg_files[@]}"
+pkg="$scratch/$freedos"
+# As zip -k makes them: every entry made under DOS (FAT), no Unix modes.
+hosts=$(zipinfo "$dist/$freedos" | awk 'NF >= 8 && $1 ~ /^[-d]/ { print $3 }' | sort -u)
+[ "$hosts" = fat ] || check_failed "$freedos: entries made under '$(echo $hosts)', not DOS (zip -k)"
 for p in "${programs[@]}"; do
   cmp -s "$pkg/BIN/$p.EXE" "$A20_DOS_DIR/$p.EXE" ||
-    check_failed "a20tools.zip: BIN/$p.EXE differs from $A20_DOS_DIR/$p.EXE"
+    check_failed "$freedos: BIN/$p.EXE differs from $A20_DOS_DIR/$p.EXE"
 done
 for f in "${flat_files[@]}"; do
   case "$f" in
     *.TXT) cmp -s "$pkg/DOC/A20TOOLS/$f" "$flat/$f" ||
-             check_failed "a20tools.zip: DOC/A20TOOLS/$f differs from A20TOOLS.ZIP's" ;;
+             check_failed "$freedos: DOC/A20TOOLS/$f differs from A20TOOLS.ZIP's" ;;
   esac
 done
 
@@ -95,7 +108,7 @@ sed '1d;$d' "$scratch/lsm" | awk '
   { print "not a field: " $0 > "/dev/stderr"; bad = 1 }
   END { exit bad }' > "$scratch/lsm.fields" || check_failed "A20TOOLS.LSM has lines that do not parse"
 for field in Title Version Entered-date Description Keywords Author Maintained-by \
-             Platforms Copying-policy; do
+             Primary-site Platforms Copying-policy; do
   n=$(awk -F'\t' -v f="$field" '$1 == f && $2 != ""' "$scratch/lsm.fields" | wc -l)
   [ "$n" = 1 ] || check_failed "A20TOOLS.LSM: field $field appears $n times with a value"
 done
@@ -174,11 +187,13 @@ for leak in "${leaks[@]}"; do
   done
 done
 
-# --- SHA256SUM.TXT ----------------------------------------------------------------
-lint "$dist/SHA256SUM.TXT" || check_failed "SHA256SUM.TXT is not DOS text"
-tr -d '\r' < "$dist/SHA256SUM.TXT" | awk '{ print $2 }' > "$scratch/sums.list"
-printf '%s\n' A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip A20SITE.ZIP > "$scratch/sums.expected"
-expect_list "SHA256SUM.TXT" "$scratch/sums.expected" "$scratch/sums.list"
-(cd "$dist" && sha256sum --quiet -c SHA256SUM.TXT) || check_failed "sha256sum -c SHA256SUM.TXT fails"
+# --- SHA256.TXT -------------------------------------------------------------------
+# DOS text, but sha256sum's lines: a sum and a path run past 79 columns.
+LC_ALL=C awk '!/\r$/ || /[^ -~\r]/ { bad = 1 } END { exit bad }' "$dist/$sums" ||
+  check_failed "$sums is not DOS text (CR LF, ASCII)"
+tr -d '\r' < "$dist/$sums" | awk '{ print $2 }' > "$scratch/sums.list"
+printf '%s\n' "${release_files[@]}" > "$scratch/sums.expected"
+expect_list "$sums" "$scratch/sums.expected" "$scratch/sums.list"
+(cd "$dist" && sha256sum --quiet -c "$sums") || check_failed "sha256sum -c $sums fails"
 
 finish

@@ -3,8 +3,9 @@
 #
 #   . common.sh BUILD_DIR DIST_DIR
 # sets root, build, dist, programs (array), A20_VERSION, A20_DOS_DIR,
-# flat_files (A20TOOLS.ZIP and the floppy, in order) and pkg_files (the
-# FreeDOS package, in order), and gives check_failed / finish.
+# release_files (what dist/ holds besides the checksums), sums (the checksum
+# file), flat_files (A20TOOLS.ZIP and the floppy, in order) and pkg_files
+# (the FreeDOS package, in order), and gives check_failed / finish.
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$1"
@@ -15,6 +16,10 @@ conf="$build/release/release.conf"
 . "$conf"
 read -r -a programs <<<"$A20_PROGRAMS"
 export LC_ALL=C TZ=UTC0 MTOOLSRC=/dev/null
+
+release_files=(A20TOOLS.ZIP A20TOOLS.IMG FREEDOS/A20TOOLS.ZIP A20SITE.ZIP)
+sums=SHA256.TXT
+freedos=FREEDOS/A20TOOLS.ZIP
 
 flat_files=(A20TOOLS.TXT)
 for p in "${programs[@]}"; do flat_files+=("$p.EXE" "$p.TXT"); done

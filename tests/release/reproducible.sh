@@ -47,7 +47,7 @@ for f in "${gone[@]+"${gone[@]}"}"; do rm -f "$other/$f"; done
   finish
 }
 
-for f in A20TOOLS.ZIP A20TOOLS.IMG a20tools.zip A20SITE.ZIP SHA256SUM.TXT; do
+for f in "${release_files[@]}" "$sums"; do
   if ! cmp "$dist/$f" "$other/dist/$f" >&2; then
     check_failed "$f differs between $dist and $other/dist"
     case "$f" in

@@ -21,11 +21,6 @@ namespace a20scan {
 
 namespace {
 
-// Every label has this length, so that states and results start in one
-// column, and the longest method line ("switches off only (off: 1000
-// tests, on: none of 1000)") still fits 75 columns.
-constexpr uint16_t kLabelLength = 22;
-
 const char kXmsLabel[] = "  XMS driver (07h):   ";
 const char kRealLabel[] = "  Memory wrap (Real): ";
 const char kAtLabel[] = "  8042 (AT):          ";
@@ -33,21 +28,12 @@ const char kPs2Label[] = "  Port 92h (PS/2):    ";
 const char kBiosStatusLabel[] = "  BIOS (2402h):       ";
 const char kBiosSupportLabel[] = "  BIOS gates (2403h): ";
 
-const char kBiosMethodLabel[] = "  BIOS (2401h/2400h): ";
-const char kKbcMethodLabel[] = "  8042 (D1h):         ";
-const char kPort92MethodLabel[] = "  Port 92h (bit 1):   ";
-const char kXmsMethodLabel[] = "  XMS (05h/06h):      ";
-
 static_assert(sizeof kXmsLabel - 1 == kLabelLength, "label column");
 static_assert(sizeof kRealLabel - 1 == kLabelLength, "label column");
 static_assert(sizeof kAtLabel - 1 == kLabelLength, "label column");
 static_assert(sizeof kPs2Label - 1 == kLabelLength, "label column");
 static_assert(sizeof kBiosStatusLabel - 1 == kLabelLength, "label column");
 static_assert(sizeof kBiosSupportLabel - 1 == kLabelLength, "label column");
-static_assert(sizeof kBiosMethodLabel - 1 == kLabelLength, "label column");
-static_assert(sizeof kKbcMethodLabel - 1 == kLabelLength, "label column");
-static_assert(sizeof kPort92MethodLabel - 1 == kLabelLength, "label column");
-static_assert(sizeof kXmsMethodLabel - 1 == kLabelLength, "label column");
 
 const char kNotSupported[] = "not supported";
 
@@ -56,13 +42,6 @@ void WriteHelp() {
   WriteLine("  A20 Switching Methods Scan");
   WriteLine("  /I - Info Only, no tests");
   WriteLine("  Exit code 192 + 1 BIOS, 2 8042, 4 port 92h, 8 XMS for each that works");
-}
-
-bool InfoOnlyRequested() {
-  for (uint8_t n = 1; n <= ArgCount(); ++n) {
-    if (TextIs(Arg(n), "/I") || TextIs(Arg(n), "/i")) return true;
-  }
-  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -142,8 +121,9 @@ void WriteDirection(const Direction& direction) {
   }
 }
 
+// "not supported (no XMS driver)", "fails (2401h: error 01h)".
 void WriteNotSupported(const MethodResult& result) {
-  WriteText(kNotSupported);
+  WriteText(result.outcome == Outcome::Fails ? "fails" : kNotSupported);
   if (result.no_driver) {
     WriteText(" (no XMS driver)");
   } else if (result.port92_absent) {
@@ -168,6 +148,7 @@ void WriteNotSupported(const MethodResult& result) {
 void WriteOutcome(const MethodResult& result) {
   switch (result.outcome) {
     case Outcome::NotSupported:
+    case Outcome::Fails:
       WriteNotSupported(result);
       return;
     case Outcome::Works:
@@ -192,48 +173,76 @@ void WriteOutcome(const MethodResult& result) {
   WriteText(")");
 }
 
-// The scan so far: the methods that work, and whether the line is where
-// it was on entry, which every method needs to start from.
+// The scan so far: the methods that work, whether the line is where it
+// was on entry, which every method needs to start from, and what the last
+// way back left different.
 struct Scan {
   uint8_t works;
   bool at_entry;
+  GatesLeft left;
 };
+
+void WriteEntryState(const Sources& sources) { WriteText(StatusWord[sources.real ? 1 : 0]); }
+
+// What kept the line on when a switch off showed nothing, e.g.
+// "    A20 stays on, with port 92h's bit set": on a board that combines the
+// two gates that bit holds it.
+void WriteHeldBy(uint8_t held_by) {
+  if (held_by == 0) return;
+  if (held_by == kHeldByDriver) {
+    WriteLine("    A20 stays on: the driver still counts other local enables");
+    return;
+  }
+  WriteText("    A20 stays on, with ");
+  if (held_by == (kHeldByKbc | kHeldByPort92)) {
+    WriteLine("the 8042's and port 92h's bits set");
+  } else {
+    WriteText(held_by == kHeldByKbc ? "the 8042's" : "port 92h's");
+    WriteLine(" bit set");
+  }
+}
 
 // The label stands on the screen before the method runs, so that a machine
 // that hangs in one shows which; the result follows once the line is back.
-// Both gates go back to their entry bits before anything more is written,
-// which also brings back a line the method could not; if even that fails,
-// the methods after it are not tried.
-void ScanMethod(uint8_t method, const char* label, const Sources& sources, Scan& scan) {
-  WriteText(label);
+// Both gates go back to their entry bits, confirmed by the memory wrap,
+// before anything more is written, which also brings back a line the
+// method could not; if even that fails, the methods after it are not tried.
+void ScanMethod(const Method& method, const Sources& sources, Scan& scan) {
+  WriteText(method.label);
   if (!scan.at_entry) {
     WriteLine("not tried");
     return;
   }
   MethodResult result;
-  switch (method) {
-    case kWorksBios: TryBios(sources.real, result); break;
-    case kWorksKbc: TryKbc(sources.real, result); break;
-    case kWorksPort92: TryPort92(sources.real, result); break;
-    default: TryXms(sources.real, sources.driver, result); break;
-  }
-  RestoreGates(sources, result);
+  TryMethod(method, sources, result);
+  RestoreGates(sources, result, scan.left);
   WriteOutcome(result);
   WriteLineEnd();
+  WriteHeldBy(result.held_by);
   if (result.restore == Restore::ByGates) {
     WriteText("    A20 put back to ");
-    WriteText(StatusWord[sources.real ? 1 : 0]);
+    WriteEntryState(sources);
     WriteLine(" through the 8042 and port 92h");
   } else if (result.restore == Restore::Failed) {
     WriteText("    A20 could not be put back to ");
-    WriteText(StatusWord[sources.real ? 1 : 0]);
+    WriteEntryState(sources);
     WriteLine(": no further method is tried");
     scan.at_entry = false;
   }
-  if (result.outcome == Outcome::Works) scan.works = uint8_t(scan.works | method);
+  if (result.outcome == Outcome::Works) scan.works = uint8_t(scan.works | method.bit);
 }
 
-void WriteClosing(const Sources& sources) {
+// "Port 92h is left Enabled, not Disabled as on entry."
+void WriteGateLeft(const char* gate, bool entry) {
+  WriteText(gate);
+  WriteText(" is left ");
+  WriteText(StatusWord[entry ? 0 : 1]);
+  WriteText(", not ");
+  WriteText(StatusWord[entry ? 1 : 0]);
+  WriteLine(" as on entry.");
+}
+
+void WriteClosing(const Sources& sources, const Scan& scan) {
   bool now = RealA20Enabled();
   WriteText("A20 is ");
   WriteText(StatusWord[now ? 1 : 0]);
@@ -241,9 +250,11 @@ void WriteClosing(const Sources& sources) {
     WriteLine(" again, as on entry.");
   } else {
     WriteText(", not ");
-    WriteText(StatusWord[sources.real ? 1 : 0]);
+    WriteEntryState(sources);
     WriteLine(" as on entry.");
   }
+  if (scan.left.kbc_differs) WriteGateLeft("The 8042's A20 bit", sources.at);
+  if (scan.left.port92_differs) WriteGateLeft("Port 92h's A20 bit", sources.ps2);
   if (sources.driver) {
     WriteLine("The BIOS, 8042 and port 92h tests went behind the XMS driver's back:");
     WriteLine("its own A20 count is untouched by them.");
@@ -257,11 +268,14 @@ void WriteClosing(const Sources& sources) {
 extern "C" void A20ScanMain() {
   using namespace a20scan;
 
+  // Exit codes 192 to 207 are results: an output error there ends with 255.
+  ResultCodeFirst = kExitBase;
+  ResultCodeLast = kExitLast;
   if (HelpRequested()) {
     WriteHelp();
     ExitProgram(0);
   }
-  bool info_only = InfoOnlyRequested();
+  bool info_only = SwitchGiven("/I");
 
   // The driver is found and reported as DORVANT does.
   Sources sources = {};
@@ -277,13 +291,10 @@ extern "C" void A20ScanMain() {
   WriteText("Methods, each switched to ");
   WriteText(StatusWord[sources.real ? 0 : 1]);
   WriteLine(" and back:");
-  Scan scan = {0, true};
-  ScanMethod(kWorksBios, kBiosMethodLabel, sources, scan);
-  ScanMethod(kWorksKbc, kKbcMethodLabel, sources, scan);
-  ScanMethod(kWorksPort92, kPort92MethodLabel, sources, scan);
-  ScanMethod(kWorksXms, kXmsMethodLabel, sources, scan);
+  Scan scan = {0, true, {false, false}};
+  for (const Method& method : kMethods) ScanMethod(method, sources, scan);
 
   WriteLineEnd();
-  WriteClosing(sources);
+  WriteClosing(sources, scan);
   ExitProgram(uint8_t(kExitBase + scan.works));
 }

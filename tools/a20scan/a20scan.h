@@ -15,14 +15,21 @@ namespace a20scan {
 constexpr uint16_t kSettleTests = 1000;
 
 // The exit code: this base plus one bit per method that works. The base
-// lies above every DOS error code (the output-error exits use those, and
-// 255), so a batch file can tell a result from a failed run: ERRORLEVEL
+// lies above every DOS error code below 192, and an output error whose
+// number falls into 192..207 ends with 255 instead (the console's result
+// range), so a batch file can tell a result from a failed run: ERRORLEVEL
 // 192 to 207 is a result, anything else is not.
 constexpr uint8_t kExitBase = 0xC0;
+constexpr uint8_t kExitLast = 0xCF;
 constexpr uint8_t kWorksBios = 0x01;
 constexpr uint8_t kWorksKbc = 0x02;
 constexpr uint8_t kWorksPort92 = 0x04;
 constexpr uint8_t kWorksXms = 0x08;
+
+// Every label of the screen has this length, so that states and results
+// start in one column, and the longest method line ("switches off only
+// (off: 1000 tests, on: none of 1000)") still fits 75 columns.
+constexpr uint16_t kLabelLength = 22;
 
 // What one direction of a method did.
 enum class Step : uint8_t {
@@ -45,6 +52,7 @@ enum class Outcome : uint8_t {
   OnOnly,
   OffOnly,
   NoEffect,
+  Fails,         // the BIOS answers 2402h or 2403h, but its switch call fails
   NotSupported,
 };
 
@@ -55,11 +63,17 @@ enum class Restore : uint8_t {
   Failed,      // still away from its entry state
 };
 
+// What kept the line on when a switch to off showed no effect.
+constexpr uint8_t kHeldByKbc = 0x01;      // the 8042's bit, set on entry
+constexpr uint8_t kHeldByPort92 = 0x02;   // port 92h's bit, set on entry
+constexpr uint8_t kHeldByDriver = 0x04;   // the driver's other local enables
+
 struct MethodResult {
   Outcome outcome;
   Direction away;  // to the opposite of the entry state
   Direction back;  // to the entry state again
   Restore restore;
+  uint8_t held_by;  // the kHeldBy bits, for a switch off without effect
   // Why it is not supported: the BIOS's answer to the first call is in
   // `away`; port 92h and the XMS driver have a reason of their own.
   bool port92_absent;  // the port reads FFh, as an undecoded port does
@@ -74,30 +88,58 @@ struct Sources {
   bool xms;
   bool real;
   bool at;
+  // Two D0h answers in a row agreed on `at`. A byte that waited in the
+  // output buffer comes back instead of the first answer; a bit that could
+  // not be read twice alike is never written back.
+  bool at_known;
   bool ps2;
+  bool port92_present;  // the port does not read FFh
   bool bios_status_known;  // 2402h answered
   bool bios_status;
   bool bios_support_known;  // 2403h answered
   uint16_t bios_support;
 };
 
+// What the way back left different from the entry state: a gate that does
+// not take its write (an 8042 ignoring D1h where the last write sets the
+// line) can leave the other gate holding the line in its place.
+struct GatesLeft {
+  bool kbc_differs;     // the 8042's bit is !entry.at
+  bool port92_differs;  // port 92h's bit is !entry.ps2
+};
+
 // Reads every source in the order the screen shows them.
 void ReadSources(Sources& sources);
 
-// Each switches the line away from `entry` and back and confirms both
-// directions with the memory wrap; none writes to the console.
-void TryBios(bool entry, MethodResult& result);
-void TryKbc(bool entry, MethodResult& result);
-void TryPort92(bool entry, MethodResult& result);
-void TryXms(bool entry, bool driver, MethodResult& result);
+// The methods in the order they are tried: the exit-code bit, the label of
+// the screen line, and the method's switch.
+struct Method {
+  uint8_t bit;
+  const char* label;
+  // Switches the line on or off; false when the call reported a failure
+  // (the direction says which), true when it was carried out.
+  bool (*switch_line)(bool on, Direction& direction);
+  // The gate the method writes itself, or 0 when it is the BIOS's or the
+  // driver's choice (kHeldByKbc, kHeldByPort92).
+  uint8_t own_gate;
+};
+extern const Method kMethods[4];
+
+// Switches the line away from its entry state and back, confirming both
+// directions with the memory wrap; writes nothing to the console.
+void TryMethod(const Method& method, const Sources& sources, MethodResult& result);
 
 // Tests the memory wrap up to kSettleTests times for the state `on`.
 void Confirm(bool on, Direction& direction);
 
-// After every method: puts the 8042 output port bit and the port 92h bit
-// back to what the sources read on entry, where they differ. When the
-// method left the line away from its entry state, confirms that this put
-// it back (restore ByGates) or not (Failed).
-void RestoreGates(const Sources& entry, MethodResult& result);
+// After every method: puts the 8042's and port 92h's bits back to what they
+// read on entry, the bit that disagrees with the entry line first and the
+// one that agrees last (on a board where the last write sets the line, the
+// last write must be the one that gives the entry line), then confirms the
+// line with the memory wrap. When that does not bring it back, each gate in
+// turn is set to the entry line (`left` says what then differs). The
+// restore tells whether the line had to be brought back (ByGates) or could
+// not be (Failed).
+void RestoreGates(const Sources& entry, MethodResult& result, GatesLeft& left);
 
 }  // namespace a20scan

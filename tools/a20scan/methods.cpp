@@ -11,30 +11,20 @@
 #include "machine.h"
 #include "port92_gate.h"
 #include "probes.h"
-#include "register_pack.h"
 #include "xms.h"
 
 namespace a20scan {
 
 namespace {
 
-// XMS functions 05h and 06h succeed with exactly this word in AX.
-constexpr uint16_t kXmsSuccess = 0x0001;
-
 // An I/O port that nothing decodes reads FFh: the data lines float high.
 // A real port 92h never shows all bits set (bit 0 would be a reset in
 // progress), so FFh means there is none to write to.
 constexpr uint8_t kUndecodedPort = 0xFF;
 
-// One call of the driver in a pack of its own; 07h gives the state in AX
-// and the error in BL, 05h and 06h AX = 0001h on success and the error in
-// BL otherwise.
-RegisterPack CallXms(uint8_t function) {
-  RegisterPack pack = {};
-  pack.AH = function;
-  XmsCall(pack);
-  return pack;
-}
+// The driver's error for a disable that leaves the line on because another
+// gate holds it ("A20 still enabled").
+constexpr uint8_t kXmsStillEnabled = 0x94;
 
 // Interrupts are off for the whole 8042 sequence, as in the AT probe: on
 // machines whose controller does not honour the command byte (emulators),
@@ -51,7 +41,10 @@ void CallFailed(Direction& direction, uint8_t code) {
   direction.code = code;
 }
 
-// The BIOS direction from its answer: done, or why not.
+// ---------------------------------------------------------------------------
+// The four switches
+// ---------------------------------------------------------------------------
+
 bool BiosSwitch(bool on, Direction& direction) {
   BiosA20Answer answer = CallBiosA20(on ? kBiosA20Enable : kBiosA20Disable);
   if (answer.done) return true;
@@ -63,12 +56,26 @@ bool BiosSwitch(bool on, Direction& direction) {
   return false;
 }
 
+bool KbcMethodSwitch(bool on, Direction&) {
+  KbcSwitch(on);
+  return true;
+}
+
+bool Port92Switch(bool on, Direction&) {
+  Port92SetA20(on);
+  return true;
+}
+
 bool XmsSwitch(bool on, Direction& direction) {
-  RegisterPack pack = CallXms(on ? kXmsLocalEnableA20 : kXmsLocalDisableA20);
-  if (pack.AX == kXmsSuccess) return true;
-  CallFailed(direction, pack.BL);
+  XmsAnswer answer = CallXmsFunction(on ? kXmsLocalEnableA20 : kXmsLocalDisableA20);
+  if (answer.AX == kXmsSuccess) return true;
+  CallFailed(direction, answer.BL);
   return false;
 }
+
+// ---------------------------------------------------------------------------
+// One method away and back
+// ---------------------------------------------------------------------------
 
 // Both directions start not run, each switching to its own state.
 void StartMethod(bool entry, MethodResult& result) {
@@ -76,6 +83,35 @@ void StartMethod(bool entry, MethodResult& result) {
   result.away.on = !entry;
   result.back.on = entry;
   result.restore = Restore::Back;
+}
+
+// Why a method is not there to try: true with the reason in result.
+bool Missing(const Method& method, const Sources& sources, MethodResult& result) {
+  if (method.bit == kWorksPort92 && !sources.port92_present) {
+    result.port92_absent = true;
+    return true;
+  }
+  if (method.bit == kWorksXms && !sources.driver) {
+    result.no_driver = true;
+    return true;
+  }
+  return false;
+}
+
+// What holds the line on when a switch off showed nothing, read from the
+// gates themselves: the bits still set. A method's own gate that still
+// reads set did not take the write (or the board keeps one latch behind
+// both, which then reads set in both): no other gate is blamed. With the
+// BIOS or the driver either gate may be theirs, so only one of the two
+// set is a holder.
+uint8_t GatesHolding(const Method& method, const Sources& sources) {
+  uint8_t set = 0;
+  if (sources.at_known && AtA20Enabled()) set |= kHeldByKbc;
+  if (sources.port92_present && Ps2A20Enabled()) set |= kHeldByPort92;
+  if (method.own_gate != 0) {
+    return (set & method.own_gate) != 0 ? 0 : set;
+  }
+  return set == (kHeldByKbc | kHeldByPort92) ? 0 : set;
 }
 
 // The outcome from the two directions. A direction away that never showed
@@ -90,19 +126,46 @@ void Judge(MethodResult& result) {
   }
 }
 
+const char kBiosLabel[] = "  BIOS (2401h/2400h): ";
+const char kKbcLabel[] = "  8042 (D1h):         ";
+const char kPort92Label[] = "  Port 92h (bit 1):   ";
+const char kXmsLabel[] = "  XMS (05h/06h):      ";
+static_assert(sizeof kBiosLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kKbcLabel - 1 == kLabelLength, "label column");
+static_assert(sizeof kPort92Label - 1 == kLabelLength, "label column");
+static_assert(sizeof kXmsLabel - 1 == kLabelLength, "label column");
+
 }  // namespace
+
+const Method kMethods[4] = {
+    {kWorksBios, kBiosLabel, BiosSwitch, 0},
+    {kWorksKbc, kKbcLabel, KbcMethodSwitch, kHeldByKbc},
+    {kWorksPort92, kPort92Label, Port92Switch, kHeldByPort92},
+    {kWorksXms, kXmsLabel, XmsSwitch, 0},
+};
 
 void ReadSources(Sources& sources) {
   if (sources.driver) {
-    RegisterPack pack = CallXms(kXmsQueryA20);
+    XmsAnswer answer = CallXmsFunction(kXmsQueryA20);
     // The error code first, on its own byte: a failing driver may leave
     // anything in AX.
-    sources.xms_failed = pack.BL != 0x00;
-    sources.xms_error = pack.BL;
-    sources.xms = pack.AX != 0x0000;
+    sources.xms_failed = answer.BL != 0x00;
+    sources.xms_error = answer.BL;
+    sources.xms = answer.AX != 0x0000;
   }
   sources.real = RealA20Enabled();
+  // A byte nobody read (a key release) answers the first D0h in place of
+  // the output port, and the port's own answer comes with the next: the
+  // bit counts once two answers in a row agree.
+  bool first = AtA20Enabled();
   sources.at = AtA20Enabled();
+  sources.at_known = first == sources.at;
+  if (!sources.at_known) {
+    bool second = sources.at;
+    sources.at = AtA20Enabled();
+    sources.at_known = second == sources.at;
+  }
+  sources.port92_present = PortIn(kPort92) != kUndecodedPort;
   sources.ps2 = Ps2A20Enabled();
   BiosA20Answer status = CallBiosA20(kBiosA20Status);
   sources.bios_status_known = status.done;
@@ -124,75 +187,129 @@ void Confirm(bool on, Direction& direction) {
   }
 }
 
-// A BIOS that fails the first call, or does not answer it, does not have
-// the service: nothing was switched, so nothing is switched back.
-void TryBios(bool entry, MethodResult& result) {
+// The driver's own view of the line (07h); a failed query says off, and the
+// memory wrap judges.
+bool DriverSaysOn() {
+  XmsAnswer answer = CallXmsFunction(kXmsQueryA20);
+  return answer.BL == 0x00 && answer.AX != 0x0000;
+}
+
+// With A20 on at entry the driver's first call would be a disable, and a
+// disable with no local enable outstanding is not counted alike by every
+// driver (some switch off and count nothing, some refuse). So the driver
+// first gets a local enable of A20SCAN's own, which the disable cancels.
+// Where the driver still has the line on after that, one more disable
+// cancels an enable another program holds (DOS loaded high holds one); it
+// is given back by the way back (`extra`), else the enable of the way back
+// is cancelled again at the end. The count is as on entry; the line that
+// last disable may switch off is put back with the gates.
+bool XmsAwayFromOn(Direction& away, bool& extra) {
+  extra = false;
+  if (!XmsSwitch(true, away)) return false;
+  if (!XmsSwitch(false, away)) return false;
+  if (!DriverSaysOn()) return true;
+  extra = true;
+  if (XmsSwitch(false, away)) return true;
+  // "A20 still enabled" (94h) has cancelled the enable all the same, and
+  // another gate holds the line; any other error was a refusal: nothing
+  // was outstanding, and the driver's gate is held on.
+  extra = away.code == kXmsStillEnabled;
+  return false;
+}
+
+// The way back is only called after an away call that was carried out. A
+// BIOS that fails its first call does not switch at all: "not supported"
+// when it knows neither 2402h nor 2403h, "fails" when it answered those.
+void TryMethod(const Method& method, const Sources& sources, MethodResult& result) {
+  bool entry = sources.real;
   StartMethod(entry, result);
-  if (!BiosSwitch(result.away.on, result.away)) {
+  if (Missing(method, sources, result)) {
     result.outcome = Outcome::NotSupported;
     return;
   }
-  Confirm(result.away.on, result.away);
-  if (BiosSwitch(result.back.on, result.back)) Confirm(result.back.on, result.back);
-  Judge(result);
-}
-
-void TryKbc(bool entry, MethodResult& result) {
-  StartMethod(entry, result);
-  KbcSwitch(result.away.on);
-  Confirm(result.away.on, result.away);
-  KbcSwitch(result.back.on);
-  Confirm(result.back.on, result.back);
-  Judge(result);
-}
-
-void TryPort92(bool entry, MethodResult& result) {
-  StartMethod(entry, result);
-  if (PortIn(kPort92) == kUndecodedPort) {
-    result.port92_absent = true;
-    result.outcome = Outcome::NotSupported;
+  bool counted = method.bit == kWorksXms && entry;
+  bool extra = false;
+  bool done = counted ? XmsAwayFromOn(result.away, extra)
+                      : method.switch_line(result.away.on, result.away);
+  if (!done) {
+    if (method.bit == kWorksBios) {
+      bool answers = sources.bios_status_known || sources.bios_support_known;
+      result.outcome = answers ? Outcome::Fails : Outcome::NotSupported;
+      return;
+    }
+    if (!result.away.on && result.away.code == kXmsStillEnabled) {
+      result.held_by = GatesHolding(method, sources);
+    }
+    Direction give_back = {true, Step::NotRun, 0, 0};
+    if (extra) method.switch_line(true, give_back);
+    Judge(result);
     return;
   }
-  Port92SetA20(result.away.on);
   Confirm(result.away.on, result.away);
-  Port92SetA20(result.back.on);
-  Confirm(result.back.on, result.back);
+  if (result.away.step == Step::NoChange && !result.away.on) {
+    // A driver that cancelled another program's enable and still has the
+    // line on counts more of them.
+    result.held_by = method.bit != kWorksXms ? GatesHolding(method, sources)
+                     : extra                 ? kHeldByDriver
+                                             : 0;
+  }
+  if (method.switch_line(result.back.on, result.back)) {
+    Confirm(result.back.on, result.back);
+    Direction undo = {false, Step::NotRun, 0, 0};
+    if (counted && !extra) method.switch_line(false, undo);
+  }
   Judge(result);
 }
 
-// A failed call leaves the driver's count as it was, so the way back is
-// only called after an away call that succeeded: the pair stays balanced.
-void TryXms(bool entry, bool driver, MethodResult& result) {
-  StartMethod(entry, result);
-  if (!driver) {
-    result.no_driver = true;
-    result.outcome = Outcome::NotSupported;
-    return;
-  }
-  if (XmsSwitch(result.away.on, result.away)) {
-    Confirm(result.away.on, result.away);
-    if (XmsSwitch(result.back.on, result.back)) Confirm(result.back.on, result.back);
-  }
-  Judge(result);
+namespace {
+
+// The 8042's entry bit is written only where both D0h answers agreed on it.
+void RestoreKbc(const Sources& entry) {
+  if (entry.at_known) KbcSwitch(entry.at);
 }
+
+void RestorePort92(const Sources& entry) {
+  if (entry.port92_present) Port92SetA20(entry.ps2);
+}
+
+}  // namespace
 
 // On a board where the two gates are ORed, a method's way back can leave
 // the line right but a different gate holding it (a BIOS that switches on
 // through port 92h what the 8042 had switched on before): the next method
-// would then find a gate it cannot override. So both gate bits go back to
-// what they were on entry, each where it differs. With the line away from
-// its entry state both are written whatever they read: an 8042 whose D0h
-// answer is stale cannot be trusted to say which gate holds it.
-void RestoreGates(const Sources& entry, MethodResult& result) {
-  bool line_at_entry = RealA20Enabled() == entry.real;
-  if (!line_at_entry || AtA20Enabled() != entry.at) KbcSwitch(entry.at);
-  if (PortIn(kPort92) != kUndecodedPort && (!line_at_entry || Ps2A20Enabled() != entry.ps2)) {
-    Port92SetA20(entry.ps2);
-  }
-  if (line_at_entry) return;
+// would then find a gate it cannot override. Where the last write sets the
+// line (QEMU), each write moves the line: the gate whose entry bit is the
+// entry line goes last. Both bits are written whatever they read now: a
+// D0h answer can be one behind, and on those boards a bit that reads right
+// may not be the one that drives the line.
+void RestoreGates(const Sources& entry, MethodResult& result, GatesLeft& left) {
+  bool away = RealA20Enabled() != entry.real;
+  bool kbc_last = entry.at_known && entry.at == entry.real;
+  if (!kbc_last) RestoreKbc(entry);
+  RestorePort92(entry);
+  if (kbc_last) RestoreKbc(entry);
+  left.kbc_differs = false;
+  left.port92_differs = false;
   Direction check = {entry.real, Step::NotRun, 0, 0};
   Confirm(entry.real, check);
-  result.restore = check.step == Step::Settled ? Restore::ByGates : Restore::Failed;
+  // A gate that does not take its write, or an 8042 bit that could not be
+  // read: each gate in turn is set to the entry line, the 8042 first (the
+  // gate a BIOS leaves A20 on with), each confirmed before the next.
+  if (check.step != Step::Settled) {
+    KbcSwitch(entry.real);
+    left.kbc_differs = entry.at_known && entry.at != entry.real;
+    Confirm(entry.real, check);
+  }
+  if (check.step != Step::Settled && entry.port92_present) {
+    Port92SetA20(entry.real);
+    left.port92_differs = entry.ps2 != entry.real;
+    Confirm(entry.real, check);
+  }
+  if (check.step != Step::Settled) {
+    result.restore = Restore::Failed;
+  } else if (away && result.back.step != Step::Settled) {
+    result.restore = Restore::ByGates;
+  }
 }
 
 }  // namespace a20scan

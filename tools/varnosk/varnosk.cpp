@@ -28,14 +28,8 @@ void WriteHelp() {
 // Every argument is looked at; repeats and order do not matter, and
 // anything else (a later "/?" too) is passed over.
 void ScanOptions() {
-  for (uint8_t n = 1; n <= ArgCount(); ++n) {
-    Text word = Arg(n);
-    if (TextIs(word, "/R") || TextIs(word, "/r")) {
-      ReverseOrder = true;
-    } else if (TextIs(word, "/I") || TextIs(word, "/i")) {
-      IgnoreErrors = true;
-    }
-  }
+  ReverseOrder = SwitchGiven("/R");
+  IgnoreErrors = SwitchGiven("/I");
 }
 
 }  // namespace

@@ -111,7 +111,10 @@ bool BuildImage(const Request& request, const fs::path& image, std::string* erro
   std::string params(kSectorBytes, '\0');
   params.replace(0, 4, "A20P");
   PutDword(params, 4, uint32_t(exe.size()));
-  params[8] = char(request.a20 == A20Start::Bios ? 0 : request.a20 == A20Start::On ? 1 : 2);
+  params[8] = char(request.a20 == A20Start::Bios  ? 0
+                   : request.a20 == A20Start::On  ? 1
+                   : request.a20 == A20Start::Off ? 2
+                                                  : 3);
   params[9] = char(request.xms == XmsGate::None ? 0 : request.xms == XmsGate::Kbc ? 1 : 2);
   params[10] = char(request.preset_tick ? 1 : 0);
   PutDword(params, 12, request.tick);

@@ -18,7 +18,9 @@ struct Machine {
 const std::vector<Machine>& Machines();
 const Machine* FindMachine(const std::string& id);
 
-enum class A20Start { Bios, On, Off };  // as the BIOS left it, or set by the loader
+// A20 at the program's start: as the BIOS left it, or set by the loader
+// (both gates on or off; KbcLast: port 92h cleared, then the 8042 set).
+enum class A20Start { Bios, On, Off, KbcLast };
 enum class XmsGate { None, Kbc, Port92 };  // the loader's stand-in XMS driver
 
 struct Request {

@@ -425,6 +425,64 @@ INSTANTIATE_TEST_SUITE_P(Machines, BootMidnight, ::testing::ValuesIn(kMidnightRo
                                            param_info.param.program);
                          });
 
+// A20SCAN from the state TALMORE D followed by KESTRIN E leaves: port 92h
+// clear and the 8042's bit set by the last write. On QEMU, where the last
+// write sets the line, each way back must end with the 8042's write.
+struct KbcLastRow {
+  const char* column;
+  const char* board;  // the simulated PC wired as the emulator, in that state
+};
+
+const char kQemuKbcLast[] =
+    "--a20-gates=last-write --a20=on --port92-value=00 --bios-a20-status=port92";
+
+const KbcLastRow kKbcLastRows[] = {
+    {"qemu-pc", kQemuKbcLast},
+    {"qemu-isapc", kQemuKbcLast},
+    {"qemu-q35", kQemuKbcLast},
+    {"bochs", kBochsOn},  // one latch: port 92h reads the line back
+};
+
+void PrintTo(const KbcLastRow& row, std::ostream* os) { *os << row.column << ": A20SCAN"; }
+
+class BootKbcLast : public ::testing::TestWithParam<KbcLastRow> {};
+
+TEST_P(BootKbcLast, A20ScanEndsAsItStarted) {
+  const Column* found = nullptr;
+  for (const Column& c : kColumns) {
+    if (std::string(c.id) == GetParam().column) found = &c;
+  }
+  ASSERT_NE(found, nullptr);
+  if (!boot::EmulatorInstalled(found->machine)) {
+    GTEST_SKIP() << "the emulator for " << found->machine << " is not installed";
+  }
+  Column column = *found;
+  column.board = GetParam().board;
+  boot::Request request;
+  request.machine = column.machine;
+  request.program = ProgramPath("A20SCAN");
+  request.a20 = boot::A20Start::KbcLast;
+  request.xms = column.gate;
+  // A real AT's 2402h answers the line, not port 92h's bit as SeaBIOS does:
+  // with port 92h clear the two differ here.
+  judge::Row judged = JudgeRow(column, "A20SCAN", "");
+  judged.real = std::regex_replace(judged.real, std::regex(" --bios-a20-status=port92"), "");
+  RunRow(column, judged,
+         "port 92h cleared, then the 8042 set at start (TALMORE D, then KESTRIN E)", request,
+         "kbc-last-A20SCAN", [](const boot::Result& result) {
+           if (!result.start.valid || !result.end.valid) return;
+           EXPECT_TRUE(result.end.line_on);
+           EXPECT_EQ(result.end.port92 & 0x02, result.start.port92 & 0x02);
+           EXPECT_NE(result.stdout_bytes.find("A20 is Enabled again, as on entry."),
+                     std::string::npos);
+         });
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, BootKbcLast, ::testing::ValuesIn(kKbcLastRows),
+                         [](const ::testing::TestParamInfo<KbcLastRow>& param_info) {
+                           return TestName(param_info.param.column);
+                         });
+
 // The loader as DOS: the project's two test programs of the DOS build, which
 // DOSBox also runs. STARTCHK shows the start-up (BSS cleared, the tiny model
 // set up, ESP's upper half cleared over the DEADh the loader leaves there,

@@ -15,8 +15,9 @@ namespace {
 const char kUsage[] =
     "usage: a20boot-run [options] PROGRAM.EXE [ARGS...]\n"
     "  --machine=qemu-pc|qemu-isapc|qemu-q35|bochs|v86   (default qemu-pc)\n"
-    "  --a20=bios|on|off      A20 at the program's start: as the BIOS left it, or\n"
-    "                         both gates (port 92h, 8042) set by the loader\n"
+    "  --a20=bios|on|off|kbc  A20 at the program's start: as the BIOS left it, or\n"
+    "                         both gates (port 92h, 8042) set by the loader; kbc:\n"
+    "                         port 92h cleared, then the 8042 set (its write last)\n"
     "  --xms=kbc|port92|none  the loader's XMS driver and how it switches A20\n"
     "  --tick=N               preset the BIOS tick count (decimal, or hex: 1800A0h)\n"
     "  --upper=HEX4           upper halves of the 32-bit registers at entry (DEAD)\n"
@@ -70,10 +71,12 @@ int main(int argc, char** argv) {
       return 0;
     } else if (option == "--machine" && boot::FindMachine(value) != nullptr) {
       request.machine = value;
-    } else if (option == "--a20" && (value == "bios" || value == "on" || value == "off")) {
-      request.a20 = value == "bios" ? boot::A20Start::Bios
-                    : value == "on" ? boot::A20Start::On
-                                    : boot::A20Start::Off;
+    } else if (option == "--a20" &&
+               (value == "bios" || value == "on" || value == "off" || value == "kbc")) {
+      request.a20 = value == "bios"  ? boot::A20Start::Bios
+                    : value == "on"  ? boot::A20Start::On
+                    : value == "off" ? boot::A20Start::Off
+                                     : boot::A20Start::KbcLast;
     } else if (option == "--xms" && (value == "kbc" || value == "port92" || value == "none")) {
       request.xms = value == "kbc"      ? boot::XmsGate::Kbc
                     : value == "port92" ? boot::XmsGate::Port92

@@ -192,13 +192,23 @@ msg_params:     db      "loader: no run parameters in sector 5", 13, 10, 0
 msg_start:      db      "start:", 0
 
 ; Switches A20 as the parameters ask, before the program starts: "on" and
-; "off" set both gates the programs read, port 92h first, then the 8042.
+; "off" set both gates the programs read, port 92h first, then the 8042;
+; "kbc" clears port 92h and then sets the 8042, the state TALMORE D
+; followed by KESTRIN E leaves (on QEMU the 8042's write is the last).
 set_start_a20:
         mov     al, [P_A20]
         cmp     al, 1
         je      .on
         cmp     al, 2
         je      .off
+        cmp     al, 3
+        je      .kbc_last
+        ret
+.kbc_last:
+        xor     al, al
+        call    port92_gate
+        mov     al, 1
+        call    kbc_gate
         ret
 .on:
         mov     al, 1
