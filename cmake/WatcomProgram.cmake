@@ -114,6 +114,10 @@ set(A20_DOS16_CXX_FLAGS
 # image, BSS and stack.
 add_executable(a20-dos16-exact-alloc ${A20_DOS16_PROVIDER_DIR}/exact_alloc.cpp)
 
+# wpp names the source in its dependency file without its folder; this
+# script, run after each compile, puts the absolute path there.
+set(_a20_watcom_depfile_script "${CMAKE_CURRENT_LIST_DIR}/WatcomDepfile.cmake")
+
 function(_a20_dos16_compile out_var program object_dir source)
   if(IS_ABSOLUTE "${source}")
     set(abs "${source}")
@@ -131,6 +135,8 @@ function(_a20_dos16_compile out_var program object_dir source)
     OUTPUT "${object}"
     COMMAND "${A20_WATCOM_WPP}" ${A20_DOS16_CXX_FLAGS} -ad=${object}.d -adt=${object} -adfs
             -fo=${object} "${abs}"
+    COMMAND "${CMAKE_COMMAND}" -DDEPFILE=${object}.d -DSOURCE=${abs}
+            -P "${_a20_watcom_depfile_script}"
     DEPENDS "${abs}"
     DEPFILE "${object}.d"
     COMMENT "DOS ${program} (8086): compiling ${rel}"
