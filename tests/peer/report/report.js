@@ -268,13 +268,24 @@ function build(peersDir, order = [], cellsDir = undefined) {
 // holds it against fresh runs, and ./peers.sh --refresh writes it again.
 // Fresh and committed cells agree when each machine both have shows the
 // same rows with the same output (VARNOSK's counts and the driver's entry
-// address aside), exit code, sentence and verdict.
+// address aside), exit code, sentence and verdict, and the same end state
+// (the machine after the program), held by form where it races: the keys left in the
+// BIOS buffer and the IRQ1s a D0h answer raised (DOSBox 0.74's BIOS
+// handler and the program race for each answer, so the count varies) as
+// none or some.
+function comparableEnd(end) {
+  if (!end) return end;
+  const out = { ...end };
+  for (const k of ['keys', 'irq1']) if (typeof out[k] === 'number') out[k] = out[k] > 0 ? 'some' : 'none';
+  return out;
+}
+
 function comparableCell(c) {
   const text = (t) => (t === null || t === undefined ? t : t
     .replace(/[0-9]+ in [0-9]+\.[0-9]+ seconds/g, 'COUNT')
     .replace(/XMS Function Addr: [0-9A-F]{4}:[0-9A-F]{4}/g, 'XMS Function Addr: SEG:OFF'));
   return JSON.stringify({ stdout: text(c.stdout), stderr: text(c.stderr), exitCode: c.exitCode,
-    differs: text(c.differs), result: c.result });
+    differs: text(c.differs), result: c.result, end: comparableEnd(c.end) });
 }
 
 function keyed(cells) {
