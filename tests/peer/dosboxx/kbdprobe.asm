@@ -7,15 +7,17 @@
 ;   KBDPROBE /8   the same, then whether the 8042 takes command 60h:
 ;                 "keys=N cmd=XXh wrote=YYh read=ZZh irq1=M"
 ;
-; The /8 test: read the command byte (20h; "--" when no answer comes),
-; write it back with 60h and IRQ1 masked (bit 0 clear), read it again
-; (20h), then ask for the output port (D0h) with interrupts on and a
-; handler of our own on INT 9 that counts IRQ1s and takes the byte, so
-; no key reaches the BIOS buffer. An 8042 that took 60h raises no IRQ1
-; for the answer (irq1=0) and reads back what was written. Afterwards the
-; command byte read first (45h, the AT BIOS's, when none was read) is
-; written back and INT 9 restored. Ends the machine's 8042 state as it
-; found it, except for an 8042 that ignores 60h: there nothing changed.
+; The /8 test, with a handler of our own on INT 9 that counts IRQ1s and
+; takes the byte, so no key reaches the BIOS buffer: let bytes still on
+; their way arrive, read the command byte (20h; "--" when no answer
+; comes), write it back with 60h and IRQ1 masked (bit 0 clear), read it
+; again (20h), then ask for the output port (D0h) with interrupts on. An
+; 8042 that takes 60h reads back what was written and raises no IRQ1 for
+; the answer (irq1=0). Afterwards the command byte read first (45h, the AT
+; BIOS's, when none was read) is written back and INT 9 restored. Where
+; the 8042 ignores 60h, the byte after it goes to the keyboard, whose
+; acknowledge (FAh) is what 20h then reads. Run only as a session's last
+; command: the 8042 has been asked things the next program does not expect.
 ; Exit code 0.
 
         cpu     8086
@@ -76,6 +78,9 @@ test60:
         mov     [old9+2], ax
         mov     word [es:9*4], irq1
         mov     [es:9*4+2], cs
+        sti                             ; a byte still on its way lands here
+        call    ticks2
+        cli
         call    drain
         mov     al, 20h
         call    command
