@@ -91,6 +91,19 @@ function cellText(c) {
   let text = c.stdout === null || c.stdout === undefined ? '(no output)' : c.stdout.replace(/\r\n$/, '');
   if (c.stderr) text += '\n[standard error]\n' + c.stderr.replace(/\r\n$/, '');
   if (c.exitCode !== 0 && c.exitCode !== undefined) text += `\n[exit code ${c.exitCode}]`;
+  const hex = (n) => n.toString(16).toUpperCase().padStart(2, '0') + 'h';
+  // What the machine showed after the program beyond its output (raw
+  // facts, not judged: the simulated PC has no keyboard buffer, no IRQ1).
+  const end = c.end || {};
+  if (end.keys > 0) text += `\n[keys left in the BIOS buffer: ${end.keys}]`;
+  if (end.takes60 === true) text += '\n[then the 8042 took command 60h]';
+  if (end.takes60 === false) {
+    text += `\n[then the 8042 ignored command 60h: 20h read ${end.read60 === null ? 'nothing' : hex(end.read60)}` +
+      ` after it, a D0h answer raised IRQ1 ${end.irq1} time${end.irq1 === 1 ? '' : 's'} with IRQ1 masked]`;
+  }
+  if (end.takes60 === undefined && end.line !== undefined && c.program === 'KESTRIN' && typeof end.kbcCommand === 'number') {
+    text += `\n[8042 command byte after it: ${hex(end.kbcCommand)}]`;
+  }
   return text.replace(/\r\n/g, '\n');
 }
 
@@ -112,12 +125,16 @@ function compatTables(machines, cells, esc) {
   const mdText = (t) => t.replace(/\|/g, '\\|');
   md.push('## Compatibility', '',
     'Each cell is read from the program rows below it (the links name them). ⚠ marks a behaviour that differs from',
-    'a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); the notes under the table say how.', '');
+    'a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); the notes under the table say how.',
+    'The quirks are what the rows found after the programs (the keys left in the BIOS keyboard buffer; whether the 8042',
+    'takes command 60h): recorded from the machines, not judged, as the simulated PC has no keyboard buffer and no IRQ1.', '');
   md.push('| machine | ' + shown.map((b) => b.title).join(' | ') + ' |');
   md.push('|---|' + shown.map(() => '---|').join(''));
   html.push('<h2 id="compatibility">Compatibility</h2>',
     '<p>Each cell is read from the program rows below it (the links name them). &#9888; marks a behaviour that differs',
-    'from a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); hover it, or see the notes under the table.</p>',
+    'from a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); hover it, or see the notes under the table.',
+    'The quirks are what the rows found after the programs (the keys left in the BIOS keyboard buffer; whether the 8042',
+    'takes command 60h): recorded from the machines, not judged, as the simulated PC has no keyboard buffer and no IRQ1.</p>',
     '<div class="wide"><table class="compat"><tr><th>machine</th>' + shown.map((b) => `<th>${esc(b.title)}</th>`).join('') + '</tr>');
   for (const g of groups) {
     const mdCells = [];
