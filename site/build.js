@@ -61,7 +61,7 @@ function dosboxConf(version) {
     'a:',
     'echo.',
     `echo A20 toolkit ${version}. A: is the floppy A20TOOLS.IMG, C: holds the same files.`,
-    'echo Type a command and Enter, for example DORVANT E, KESTRIN, A20SCAN or TALMORE /?',
+    'echo Type a command and Enter, for example DORVANT E, KESTRIN, A20SCAN or DORVANT /?',
     'echo The PC keeps its state between programs; New machine starts a fresh one.',
     'echo.',
     '@echo on',
