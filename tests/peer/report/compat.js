@@ -100,7 +100,21 @@ function start(cells) {
         : c.program === 'BELMIRO' ? after(c.stdout, '  --> Real A20 Line: ') : null;
     if (s === 'Enabled' || s === 'Disabled') return value(word(s), [c]);
   }
+  // No program that sees the line ran (a processor older than the 386 stops
+  // the others): port 92h's bit is the nearest thing, and is named so.
+  const talmore = cells.find((c) => c.program === 'TALMORE' && !c.session && !(c.args || '') && c.stdout);
+  const bit = talmore ? lastState(talmore) : null;
+  if (bit === 'TRUE' || bit === 'FALSE') return value(`port 92h's bit ${bit === 'TRUE' ? 'on' : 'off'}`, [talmore]);
   return null;
+}
+
+// A run of a session starts from what the programs before it left: name
+// them ("on after TALMORE D, then KESTRIN E"), since the line alone does not
+// tell that start from a fresh machine's.
+function startNote(c) {
+  if (!c.session) return '';
+  const m = /\(([^()]*)\)\s*$/.exec(c.session);
+  return ` after ${m ? m[1] : c.session}`;
 }
 
 // A20SCAN's verdict for one method, per start state where they differ.
@@ -110,7 +124,7 @@ function method(cells, id) {
   for (const c of runs) {
     const v = verdictOf(after(c.stdout, METHOD_LINES[id]));
     if (v === null) continue;
-    const from = word(after(c.stdout, '  Memory wrap (Real): '));
+    const from = word(after(c.stdout, '  Memory wrap (Real): ')) + startNote(c);
     let d = realDiffers(c, METHOD_LINES[id]);
     if (d === null) d = Boolean(c.differs);
     const real = c.realStdout ? verdictOf(after(c.realStdout, METHOD_LINES[id])) : null;

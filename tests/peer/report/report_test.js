@@ -99,6 +99,11 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   // SeaBIOS's 2402h answers port 92h's bit, which v86's cleared gates show.
   assert.match(v86.values.int15.differs, /2402h answers another state than the memory wrap shows/);
   assert.strictEqual(text(row('QEMU 7.2 pc'), 'gates'), 'last write of either');
+  // The start that TALMORE D then KESTRIN E leave is named, not a second "from on".
+  assert.strictEqual(text(row('QEMU 7.2 pc'), 'bios'),
+    'works (from off); works (from on); no effect (from on after TALMORE D, then KESTRIN E)');
+  // Where only TALMORE and KESTRIN run, the start is port 92h's bit, said so.
+  assert.strictEqual(text(groups.find((g) => g.key === 'dosboxx-8086'), 'start'), "port 92h's bit off");
   assert.strictEqual(text(row('Bochs'), 'gates'), 'one latch behind both');
   const locked = groups.find((g) => g.key === 'dosboxx-a20on');
   assert.strictEqual(text(locked, 'gates'), 'locked on');
@@ -148,7 +153,8 @@ test('a real AT, as the rows\' reference screens show it, differs from nothing',
   const [g] = groupsOf(real);
   assert.strictEqual(g.values.gates.text, 'OR');
   for (const [id, v] of Object.entries(g.values)) assert.ok(!v || !v.differs, `${id}: ${v && v.differs}`);
-  assert.strictEqual(g.values.port92.text, 'works (from off); no effect (from on)');
+  assert.strictEqual(g.values.port92.text,
+    'works (from off); no effect (from on); no effect (from on after TALMORE D, then KESTRIN E)');
 });
 
 test('fresh cells are held against the snapshot, counts and entry aside', () => {
