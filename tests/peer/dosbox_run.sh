@@ -13,6 +13,7 @@
 # After the session OUT_DIR holds, for command n (counted from 1):
 #   OUTn.TXT   the program's standard output, byte for byte
 #   RCn.TXT    its exit code in decimal, as measured with IF ERRORLEVEL
+#   PRBn.TXT   with --probe: what the probe wrote after the command
 # plus dosbox.conf, RUN.BAT and dosbox.log of the session.
 #
 # Options:
@@ -21,6 +22,10 @@
 #   --timeout SECONDS     hard limit for the whole session, default 120
 #   --floppy IMAGE        also mount IMAGE (a copy of it) as floppy drive A:
 #                         (imgmount a IMAGE -t floppy), so commands can run A:\X.EXE
+#   --probe FILE          copy FILE (KBDPROBE.COM, tests/peer/dosboxx/kbdprobe.asm)
+#                         to drive C: and run it after each command, after the
+#                         last one with /8: the keys left in the BIOS buffer,
+#                         and whether the 8042 takes command 60h
 #   --keep                keep the emulated drive (its path is printed), so the
 #                         session can be replayed with: dosbox -conf <dir>/dosbox.conf
 #
@@ -49,6 +54,7 @@ xms=on
 timeout_s=120
 keep=0
 floppy=
+probe=
 declare -a overrides=()
 
 while [ $# -gt 0 ]; do
@@ -70,6 +76,10 @@ while [ $# -gt 0 ]; do
             [ $# -ge 2 ] || usage
             floppy=$2
             shift 2 ;;
+        --probe)
+            [ $# -ge 2 ] || usage
+            probe=$2
+            shift 2 ;;
         --keep) keep=1; shift ;;
         -h|--help) usage ;;
         --) shift; break ;;
@@ -85,6 +95,7 @@ shift 2
 
 [ -d "$exe_dir" ] || { echo "dosbox_run: no such directory: $exe_dir" >&2; exit 2; }
 [ -z "$floppy" ] || [ -f "$floppy" ] || { echo "dosbox_run: no such image: $floppy" >&2; exit 2; }
+[ -z "$probe" ] || [ -f "$probe" ] || { echo "dosbox_run: no such probe: $probe" >&2; exit 2; }
 for cmd in "$@"; do
     # The command goes into a batch file: keep out what the batch language or the
     # redirection would take for its own, and what does not fit a DOS command tail
@@ -118,6 +129,7 @@ for f in "$exe_dir"/*; do
     esac
 done
 [ $copied -gt 0 ] || fail "no .EXE or .COM file in $exe_dir"
+[ -z "$probe" ] || cp "$probe" "$drive/KBDPROBE.COM" || fail "cannot copy $probe"
 # DOSBox may write to a mounted image; it gets a copy.
 if [ -n "$floppy" ]; then
     cp "$floppy" "$work/floppy.img" || fail "cannot copy $floppy"
@@ -214,6 +226,9 @@ bat=$drive/RUN.BAT
         done
         printf ':END%d\r\n' $n
         printf 'ECHO %%RC%% > RC%d.TXT\r\n' $n
+        if [ -n "$probe" ]; then
+            printf 'KBDPROBE%s > PRB%d.TXT\r\n' "$([ $n -eq $# ] && echo ' /8')" $n
+        fi
     done
     printf 'ECHO done > DONE.TXT\r\n'
 } > "$bat"
@@ -232,7 +247,8 @@ cp "$conf" "$bat" "$log" "$out_dir/"
 n=0
 for cmd in "$@"; do
     n=$((n + 1))
-    rm -f "$out_dir/OUT$n.TXT" "$out_dir/RC$n.TXT"
+    rm -f "$out_dir/OUT$n.TXT" "$out_dir/RC$n.TXT" "$out_dir/PRB$n.TXT"
+    [ -f "$drive/PRB$n.TXT" ] && cp "$drive/PRB$n.TXT" "$out_dir/"
     [ -f "$drive/OUT$n.TXT" ] && cp "$drive/OUT$n.TXT" "$out_dir/"
     [ -f "$drive/RC$n.TXT" ] && tr -d ' \r\n' < "$drive/RC$n.TXT" > "$out_dir/RC$n.TXT"
 done

@@ -4,7 +4,12 @@
 //   node check.js --list                       machine/session ids, one a line
 //   node check.js MACHINE SESSION [--cells DIR]
 //
-// The DOS programs come from $A20_DOS_DIR, SCRDUMP.COM from $A20_SCRDUMP.
+// The DOS programs come from $A20_DOS_DIR, SCRDUMP.COM from $A20_SCRDUMP,
+// KBDPROBE.COM (kbdprobe.asm) from $A20_KBDPROBE: after each row it gives
+// the row's "end", the keys left in the BIOS keyboard buffer, and after a
+// session's last row whether the 8042 takes command 60h. Those are raw
+// facts: the simulated PC has no keyboard buffer and no IRQ1, so the
+// judge does not compare them; the compatibility table shows them.
 // With --cells, the rows go to DIR/MACHINE/SESSION.jsonl as report cells
 // (see tests/peer/report/README.md), the one place they are written. On a
 // machine the simulated PC can be wired as (matrix.js WIRED_MACHINES) the
@@ -32,24 +37,44 @@ function commandOf(row) {
 
 // DOSBox 0.74 through the existing harness (output redirected to files,
 // which is safe there; handle 2 is not captured).
-function runDosbox074(dosDir, commands, xms) {
+function runDosbox074(dosDir, commands, xms, probe) {
   const harness = path.join(__dirname, '..', 'dosbox_run.sh');
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'dosbox074.'));
   try {
     const started = Date.now();
-    const r = childProcess.spawnSync('bash', [harness, '--xms', xms ? 'on' : 'off', dosDir, out, ...commands],
-      { encoding: 'utf8' });
+    const r = childProcess.spawnSync('bash', [harness, '--xms', xms ? 'on' : 'off', '--probe', probe, dosDir, out,
+      ...commands], { encoding: 'utf8' });
     const results = commands.map((command, i) => {
       const n = i + 1;
       const read = (f) => (fs.existsSync(path.join(out, f)) ? fs.readFileSync(path.join(out, f), 'latin1') : null);
       const rc = read(`RC${n}.TXT`);
-      return { command, stdout: read(`OUT${n}.TXT`), exitCode: rc === null ? null : Number(rc.trim()), stderr: null, crashes: 0 };
+      return { command, stdout: read(`OUT${n}.TXT`), exitCode: rc === null ? null : Number(rc.trim()), stderr: null,
+        probe: read(`PRB${n}.TXT`), crashes: 0 };
     });
     return { results, crashes: 0, crashLog: [], crashed: false, complete: r.status === 0,
       errors: r.status === 0 ? [] : [r.stderr], ms: Date.now() - started };
   } finally {
     fs.rmSync(out, { recursive: true, force: true });
   }
+}
+
+// KBDPROBE's line as the row's end state: {keys} after every row; after a
+// session's last row also the command byte as read (20h; absent when the
+// 8042 gave none), what 20h read after 60h wrote it with IRQ1 masked
+// (read60, null for no answer), the IRQ1s a D0h answer raised then (irq1),
+// and takes60: the byte read back and no IRQ1. Null when no line came.
+function probeEnd(text) {
+  const m = /^keys=(\d+)(?: cmd=(--|[0-9A-F]{2}h) wrote=([0-9A-F]{2})h read=(--|[0-9A-F]{2}h) irq1=(\d+))?\r\n$/
+    .exec(text || '');
+  if (!m) return null;
+  const end = { keys: Number(m[1]) };
+  if (m[2] === undefined) return end;
+  const hex = (t) => (t === '--' ? null : parseInt(t, 16));
+  if (m[2] !== '--') end.kbcCommand = hex(m[2]);
+  end.read60 = hex(m[4]);
+  end.irq1 = Number(m[5]);
+  end.takes60 = end.read60 === parseInt(m[3], 16) && end.irq1 === 0;
+  return end;
 }
 
 function main() {
@@ -81,10 +106,12 @@ function main() {
   const dosDir = process.env.A20_DOS_DIR;
   if (!dosDir) throw new Error('A20_DOS_DIR must name the folder of the DOS programs');
   const commands = session.rows.map(commandOf);
+  const probe = process.env.A20_KBDPROBE;
+  if (!probe) throw new Error('A20_KBDPROBE must name KBDPROBE.COM');
 
   let run;
   if (machine.backend === 'dosbox074') {
-    run = runDosbox074(dosDir, commands, machine.xms !== false);
+    run = runDosbox074(dosDir, commands, machine.xms !== false, probe);
   } else {
     const files = PROGRAMS.map((p) => ({ name: `${p}.EXE`, from: path.join(dosDir, `${p}.EXE`) }));
     const slow = session.rows.filter((r) => r.program === 'BELMIRO' && !/\/I/i.test(r.args) ||
@@ -93,6 +120,7 @@ function main() {
       settings: { ...machine.settings, ...(session.settings || {}) },
       files,
       commands,
+      probe,
       // Generous: a loaded host runs the emulated seconds several times slower.
       timeoutMs: 60000 + 90000 * slow,
     });
@@ -134,6 +162,7 @@ function main() {
       crashes: r.crashes,
       differs: judged ? '' : row.differs,
       stderr: r.stderr,
+      end: run.crashed ? null : probeEnd(r.probe),
     };
     if (judged && !run.crashed && problems.length === 0) {
       Object.assign(cell, { wired, real });
@@ -165,4 +194,6 @@ function main() {
   return 0;
 }
 
-process.exitCode = main();
+if (require.main === module) process.exitCode = main();
+
+module.exports = { probeEnd };

@@ -8,6 +8,11 @@
 // screen before each command and dumps it after: the dump holds both handles
 // in the order they were written, and what is not handle 1 there is handle 2.
 //
+// With a probe (KBDPROBE.COM, kbdprobe.asm), it runs after each command's
+// dump and its line goes with that command's result: the keys waiting in
+// the BIOS buffer after the program, and after the last one whether the
+// 8042 takes command 60h.
+//
 // Every attempt runs in a child process of its own, so a wasm that dies takes
 // nothing else with it. A crash is retried once; the result counts it.
 
@@ -59,7 +64,7 @@ function checkCommand(command) {
   if (command.length > 120) throw new Error(`command too long: ${command}`);
 }
 
-function batchFile(commands, screen) {
+function batchFile(commands, screen, probe = false) {
   const lines = ['@ECHO OFF'];
   commands.forEach((command, i) => {
     const n = i + 1;
@@ -79,6 +84,11 @@ function batchFile(commands, screen) {
       lines.push(`ECHO ${MARK}S:${n}@@`);
       lines.push('SCRDUMP');
       lines.push(`ECHO ${MARK}E:${n}@@`);
+    }
+    if (probe) {
+      lines.push(`ECHO ${MARK}K:${n}@@`);
+      lines.push(n === commands.length ? 'KBDPROBE /8' : 'KBDPROBE');
+      lines.push(`ECHO ${MARK}L:${n}@@`);
     }
   });
   lines.push(`ECHO ${MARK}DONE@@`);
@@ -111,7 +121,7 @@ function parseStream(stream, count, screen) {
     // A program whose output ends without a line end leaves the marker's
     // echo on its last line.
     const r = stream.slice(from).search(new RegExp(`${MARK}R:${n}:(\\d*)@@\\r\\n`));
-    const result = { stdout: null, exitCode: null, screen: null, stderr: null };
+    const result = { stdout: null, exitCode: null, screen: null, stderr: null, probe: null };
     results.push(result);
     if (r < 0) {
       result.partial = stream.slice(from);
@@ -133,6 +143,9 @@ function parseStream(stream, count, screen) {
         result.stderr = screenOnly(result.screen, result.stdout);
       }
     }
+    const k = stream.indexOf(`${MARK}K:${n}@@\r\n`, from);
+    const l = stream.indexOf(`${MARK}L:${n}@@\r\n`, from);
+    if (k >= 0 && l > k) result.probe = stream.slice(k + `${MARK}K:${n}@@\r\n`.length, l);
   }
   if (results.length < count) done = false;
   return { results, done };
@@ -234,9 +247,9 @@ function attempt(spec) {
 }
 
 // options: { settings: {"dos.hma": "false", ...} | conf: text, files: [{name, from}],
-//            commands: [...], screen: true, timeoutMs, backend: "dosboxx"|"dosbox",
-//            retries: 1 }
-// result: { results: [{command, stdout, exitCode, screen, stderr, crashes}],
+//            commands: [...], screen: true, probe: KBDPROBE.COM's path, timeoutMs,
+//            backend: "dosboxx"|"dosbox", retries: 1 }
+// result: { results: [{command, stdout, exitCode, screen, stderr, probe, crashes}],
 //           crashes, crashLog: [why...], complete, timedOut, ms }
 function runSession(options) {
   const commands = options.commands;
@@ -244,6 +257,7 @@ function runSession(options) {
   const screen = options.screen !== false;
   const files = (options.files || []).map((f) => ({ ...f }));
   if (screen) files.push({ name: 'SCRDUMP.COM', from: options.scrdump || process.env.A20_SCRDUMP });
+  if (options.probe) files.push({ name: 'KBDPROBE.COM', from: options.probe });
   for (const f of files) {
     if (!f.from || !fs.existsSync(f.from)) throw new Error(`missing file for ${f.name}: ${f.from}`);
     f.from = path.resolve(f.from);
@@ -251,7 +265,7 @@ function runSession(options) {
   const spec = {
     conf: options.conf || confText(options.settings),
     files,
-    batch: batchFile(commands, screen),
+    batch: batchFile(commands, screen, Boolean(options.probe)),
     timeoutMs: options.timeoutMs || 60000,
     backend: options.backend || 'dosboxx',
     // The runner's own tests put a stand-in for the emulator here.
@@ -275,7 +289,7 @@ function runSession(options) {
     crashLog.push(`${commands[at]}: ${raw.why}`);
   }
   const results = commands.map((command, i) => {
-    const r = last.parsed.results[i] || { stdout: null, exitCode: null, screen: null, stderr: null };
+    const r = last.parsed.results[i] || { stdout: null, exitCode: null, screen: null, stderr: null, probe: null };
     return { command, ...r, crashes: crashAt[i] };
   });
   return {

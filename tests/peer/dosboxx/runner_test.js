@@ -11,6 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { runSession, parseStream, screenOnly, batchFile } = require('./runner');
+const { probeEnd } = require('./check');
 
 const M = '@@A20:';
 const block = (n, out, rc, screen) =>
@@ -56,6 +57,33 @@ test('the batch file measures every exit code and dumps the screen around each c
   const first = bat.indexOf('TALMORE E');
   assert.deepStrictEqual(bat.slice(first - 2, first), ['SCRDUMP /C', `ECHO ${M}B:1@@`]);
   assert.strictEqual(bat[bat.length - 2], `ECHO ${M}DONE@@`);
+});
+
+test('the keyboard probe runs after each command\'s dump, with /8 after the last, and its line is cut out', () => {
+  const bat = batchFile(['KESTRIN e', 'TALMORE'], true, true).split('\r\n');
+  const probes = bat.filter((l) => l.startsWith('KBDPROBE'));
+  assert.deepStrictEqual(probes, ['KBDPROBE', 'KBDPROBE /8']);
+  assert.ok(bat.indexOf(`ECHO ${M}E:1@@`) < bat.indexOf('KBDPROBE'), 'after the screen dump, off the next dump');
+  assert.ok(bat.indexOf('KBDPROBE') < bat.indexOf(`ECHO ${M}B:2@@`));
+  assert.ok(!batchFile(['KESTRIN e'], true).includes('KBDPROBE'));
+  const stream = `${M}B:1@@\r\nA20 Enabled: TRUE\r\n${M}R:1:0@@\r\n${M}K:1@@\r\nkeys=2\r\n${M}L:1@@\r\n` +
+    `${M}B:2@@\r\nA20 Enabled: TRUE\r\n${M}R:2:0@@\r\n${M}K:2@@\r\nkeys=2 cmd=--\r\n${M}L:2@@\r\n${M}DONE@@\r\n`;
+  const { results } = parseStream(stream, 2, false);
+  assert.deepStrictEqual(results.map((r) => [r.stdout, r.probe]),
+    [['A20 Enabled: TRUE\r\n', 'keys=2\r\n'], ['A20 Enabled: TRUE\r\n', 'keys=2 cmd=--\r\n']]);
+});
+
+test('the probe\'s line becomes the row\'s end state', () => {
+  assert.deepStrictEqual(probeEnd('keys=3\r\n'), { keys: 3 });
+  // DOSBox 0.74: no answer to 20h, the byte after 60h acknowledged by the keyboard, IRQ1 though masked
+  assert.deepStrictEqual(probeEnd('keys=0 cmd=-- wrote=44h read=FAh irq1=1\r\n'),
+    { keys: 0, read60: 0xFA, irq1: 1, takes60: false });
+  // DOSBox-X: the byte reads back, no IRQ1
+  assert.deepStrictEqual(probeEnd('keys=0 cmd=47h wrote=46h read=46h irq1=0\r\n'),
+    { keys: 0, kbcCommand: 0x47, read60: 0x46, irq1: 0, takes60: true });
+  // read back, but an IRQ1 came: not taken
+  assert.strictEqual(probeEnd('keys=0 cmd=47h wrote=46h read=46h irq1=1\r\n').takes60, false);
+  for (const bad of [null, '', 'keys=\r\n', 'keys=2', 'A20 Enabled: TRUE\r\n']) assert.strictEqual(probeEnd(bad), null);
 });
 
 test('commands the batch language would take apart are refused', () => {

@@ -100,7 +100,21 @@ function start(cells) {
         : c.program === 'BELMIRO' ? after(c.stdout, '  --> Real A20 Line: ') : null;
     if (s === 'Enabled' || s === 'Disabled') return value(word(s), [c]);
   }
+  // No program that sees the line ran (a processor older than the 386 stops
+  // the others): port 92h's bit is the nearest thing, and is named so.
+  const talmore = cells.find((c) => c.program === 'TALMORE' && !c.session && !(c.args || '') && c.stdout);
+  const bit = talmore ? lastState(talmore) : null;
+  if (bit === 'TRUE' || bit === 'FALSE') return value(`port 92h's bit ${bit === 'TRUE' ? 'on' : 'off'}`, [talmore]);
   return null;
+}
+
+// A run of a session starts from what the programs before it left: name
+// them ("on after TALMORE D, then KESTRIN E"), since the line alone does not
+// tell that start from a fresh machine's.
+function startNote(c) {
+  if (!c.session) return '';
+  const m = /\(([^()]*)\)\s*$/.exec(c.session);
+  return ` after ${m ? m[1] : c.session}`;
 }
 
 // A20SCAN's verdict for one method, per start state where they differ.
@@ -110,7 +124,7 @@ function method(cells, id) {
   for (const c of runs) {
     const v = verdictOf(after(c.stdout, METHOD_LINES[id]));
     if (v === null) continue;
-    const from = word(after(c.stdout, '  Memory wrap (Real): '));
+    const from = word(after(c.stdout, '  Memory wrap (Real): ')) + startNote(c);
     let d = realDiffers(c, METHOD_LINES[id]);
     if (d === null) d = Boolean(c.differs);
     const real = c.realStdout ? verdictOf(after(c.realStdout, METHOD_LINES[id])) : null;
@@ -218,16 +232,47 @@ function int15(cells) {
     wrong.length ? '2402h answers another state than the memory wrap shows' : '');
 }
 
+// What the rows' end states show beyond the programs' output (raw facts:
+// the simulated PC has no keyboard buffer and no IRQ1, so the judge does
+// not compare them). Keys left in the BIOS keyboard buffer: a row that
+// leaves more than the row before it in its session (a row of no named
+// session: any) names its program. Whether the 8042 takes command 60h:
+// KBDPROBE after a DOSBox session's last row (the byte written reads back
+// with 20h, and a D0h answer raises no IRQ1 while the byte masks it), and
+// on the boot peers the command byte the loader finds after KESTRIN, which
+// writes 47h back with 60h.
 function quirks(cells) {
   const withEnd = cells.filter((c) => c.end);
   if (withEnd.length === 0) return null;
-  const found = [];
-  const keys = withEnd.filter((c) => c.end.keys > 0);
-  if (keys.length) found.push({ text: 'keys left in the BIOS buffer', from: keys });
-  const ignores60 = withEnd.filter((c) => (c.program === 'KESTRIN') && c.end.kbcCommand !== 0x47);
-  if (ignores60.length) found.push({ text: 'the 8042 ignores command 60h', from: ignores60 });
-  if (found.length === 0) return value('none seen', withEnd.slice(0, 1));
-  return value(found.map((f) => f.text).join('; '), found.flatMap((f) => f.from), 'a real AT leaves no key and takes 60h');
+  const parts = [];
+  const few = (list) => list.slice(0, 4);
+  const adders = withEnd.filter((c, i) => {
+    if (!(c.end.keys > 0)) return false;
+    if (!c.session) return true;
+    const before = withEnd.slice(0, i).reverse().find((b) => b.machine === c.machine && b.session === c.session);
+    return !before || c.end.keys > before.end.keys;
+  });
+  if (adders.length) {
+    const programs = [...new Set(adders.map((c) => c.program))].join(', ');
+    parts.push({ text: `keys left in the BIOS buffer (by ${programs})`, from: adders,
+      differs: 'a real AT leaves no key in the BIOS buffer' });
+  } else {
+    parts.push({ text: 'no key left', from: withEnd.slice(0, 1), differs: '' });
+  }
+  const probed = withEnd.filter((c) => typeof c.end.takes60 === 'boolean');
+  const booted = withEnd.filter((c) => c.end.takes60 === undefined && c.end.line !== undefined &&
+    c.program === 'KESTRIN' && typeof c.end.kbcCommand === 'number');
+  const ignoring = probed.filter((c) => !c.end.takes60).concat(booted.filter((c) => c.end.kbcCommand !== 0x47));
+  const taking = probed.filter((c) => c.end.takes60).concat(booted.filter((c) => c.end.kbcCommand === 0x47));
+  if (ignoring.length) {
+    const irq = ignoring.some((c) => c.end.irq1 > 0) ? ': a D0h answer raises IRQ1 with IRQ1 masked' : '';
+    parts.push({ text: `the 8042 ignores command 60h${irq}`, from: ignoring,
+      differs: 'a real AT\'s 8042 takes command 60h' });
+  } else if (taking.length) {
+    parts.push({ text: 'the 8042 takes command 60h', from: taking, differs: '' });
+  }
+  return value(parts.map((p) => p.text).join('; '), parts.flatMap((p) => few(p.from)),
+    parts.map((p) => p.differs).filter(Boolean).join('; '));
 }
 
 // machines: the report's columns in order ({id, title}); cells: every row.

@@ -91,6 +91,19 @@ function cellText(c) {
   let text = c.stdout === null || c.stdout === undefined ? '(no output)' : c.stdout.replace(/\r\n$/, '');
   if (c.stderr) text += '\n[standard error]\n' + c.stderr.replace(/\r\n$/, '');
   if (c.exitCode !== 0 && c.exitCode !== undefined) text += `\n[exit code ${c.exitCode}]`;
+  const hex = (n) => n.toString(16).toUpperCase().padStart(2, '0') + 'h';
+  // What the machine showed after the program beyond its output (raw
+  // facts, not judged: the simulated PC has no keyboard buffer, no IRQ1).
+  const end = c.end || {};
+  if (end.keys > 0) text += `\n[keys left in the BIOS buffer: ${end.keys}]`;
+  if (end.takes60 === true) text += '\n[then the 8042 took command 60h]';
+  if (end.takes60 === false) {
+    text += `\n[then the 8042 ignored command 60h: 20h read ${end.read60 === null ? 'nothing' : hex(end.read60)}` +
+      ` after it, a D0h answer raised IRQ1 ${end.irq1} time${end.irq1 === 1 ? '' : 's'} with IRQ1 masked]`;
+  }
+  if (end.takes60 === undefined && end.line !== undefined && c.program === 'KESTRIN' && typeof end.kbcCommand === 'number') {
+    text += `\n[8042 command byte after it: ${hex(end.kbcCommand)}]`;
+  }
   return text.replace(/\r\n/g, '\n');
 }
 
@@ -112,12 +125,16 @@ function compatTables(machines, cells, esc) {
   const mdText = (t) => t.replace(/\|/g, '\\|');
   md.push('## Compatibility', '',
     'Each cell is read from the program rows below it (the links name them). ⚠ marks a behaviour that differs from',
-    'a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); the notes under the table say how.', '');
+    'a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); the notes under the table say how.',
+    'The quirks are what the rows found after the programs (the keys left in the BIOS keyboard buffer; whether the 8042',
+    'takes command 60h): recorded from the machines, not judged, as the simulated PC has no keyboard buffer and no IRQ1.', '');
   md.push('| machine | ' + shown.map((b) => b.title).join(' | ') + ' |');
   md.push('|---|' + shown.map(() => '---|').join(''));
   html.push('<h2 id="compatibility">Compatibility</h2>',
     '<p>Each cell is read from the program rows below it (the links name them). &#9888; marks a behaviour that differs',
-    'from a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); hover it, or see the notes under the table.</p>',
+    'from a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); hover it, or see the notes under the table.',
+    'The quirks are what the rows found after the programs (the keys left in the BIOS keyboard buffer; whether the 8042',
+    'takes command 60h): recorded from the machines, not judged, as the simulated PC has no keyboard buffer and no IRQ1.</p>',
     '<div class="wide"><table class="compat"><tr><th>machine</th>' + shown.map((b) => `<th>${esc(b.title)}</th>`).join('') + '</tr>');
   for (const g of groups) {
     const mdCells = [];
@@ -268,13 +285,24 @@ function build(peersDir, order = [], cellsDir = undefined) {
 // holds it against fresh runs, and ./peers.sh --refresh writes it again.
 // Fresh and committed cells agree when each machine both have shows the
 // same rows with the same output (VARNOSK's counts and the driver's entry
-// address aside), exit code, sentence and verdict.
+// address aside), exit code, sentence and verdict, and the same end state
+// (the machine after the program), held by form where it races: the keys left in the
+// BIOS buffer and the IRQ1s a D0h answer raised (DOSBox 0.74's BIOS
+// handler and the program race for each answer, so the count varies) as
+// none or some.
+function comparableEnd(end) {
+  if (!end) return end;
+  const out = { ...end };
+  for (const k of ['keys', 'irq1']) if (typeof out[k] === 'number') out[k] = out[k] > 0 ? 'some' : 'none';
+  return out;
+}
+
 function comparableCell(c) {
   const text = (t) => (t === null || t === undefined ? t : t
     .replace(/[0-9]+ in [0-9]+\.[0-9]+ seconds/g, 'COUNT')
     .replace(/XMS Function Addr: [0-9A-F]{4}:[0-9A-F]{4}/g, 'XMS Function Addr: SEG:OFF'));
   return JSON.stringify({ stdout: text(c.stdout), stderr: text(c.stderr), exitCode: c.exitCode,
-    differs: text(c.differs), result: c.result });
+    differs: text(c.differs), result: c.result, end: comparableEnd(c.end) });
 }
 
 function keyed(cells) {

@@ -99,6 +99,11 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   // SeaBIOS's 2402h answers port 92h's bit, which v86's cleared gates show.
   assert.match(v86.values.int15.differs, /2402h answers another state than the memory wrap shows/);
   assert.strictEqual(text(row('QEMU 7.2 pc'), 'gates'), 'last write of either');
+  // The start that TALMORE D then KESTRIN E leave is named, not a second "from on".
+  assert.strictEqual(text(row('QEMU 7.2 pc'), 'bios'),
+    'works (from off); works (from on); no effect (from on after TALMORE D, then KESTRIN E)');
+  // Where only TALMORE and KESTRIN run, the start is port 92h's bit, said so.
+  assert.strictEqual(text(groups.find((g) => g.key === 'dosboxx-8086'), 'start'), "port 92h's bit off");
   assert.strictEqual(text(row('Bochs'), 'gates'), 'one latch behind both');
   const locked = groups.find((g) => g.key === 'dosboxx-a20on');
   assert.strictEqual(text(locked, 'gates'), 'locked on');
@@ -116,6 +121,29 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   }
 });
 
+test('the quirks column reads the rows\' end states: keys left, an 8042 that ignores 60h', () => {
+  const { cells } = collect(null, SNAPSHOT);
+  const groups = groupsOf(cells);
+  const quirks = (key) => groups.find((g) => g.key === key).values.quirks;
+  const old = quirks('dosbox074');
+  assert.match(old.text, /^keys left in the BIOS buffer \(by [A-Z0-9, ]*KESTRIN[A-Z0-9, ]*\); the 8042 ignores command 60h: a D0h answer raises IRQ1 with IRQ1 masked$/);
+  assert.match(old.differs, /a real AT leaves no key in the BIOS buffer; a real AT's 8042 takes command 60h/);
+  assert.ok(old.from.includes('row-kestrin-alone-e'), old.from.join(' '));
+  for (const key of ['dosboxx', 'dosboxx-8086', 'qemu-pc', 'bochs']) {
+    const g = groups.find((x) => x.key === key || x.columns.includes(key));
+    assert.strictEqual(g.values.quirks.text, 'no key left; the 8042 takes command 60h', key);
+    assert.strictEqual(g.values.quirks.differs, '', key);
+  }
+  // Keys a session's earlier row left are not the next row's: only the row
+  // that adds keys names its program.
+  const mk = (program, keys, extra = {}) => ({ machine: 'x', title: 'x', program, args: '', session: 's', stdout: '',
+    end: { keys, ...extra } });
+  const [g] = groupsOf([mk('KESTRIN', 2), mk('TALMORE', 2), mk('DORVANT', 3),
+    mk('TALMORE', 3, { read60: 0x46, irq1: 0, takes60: true }), { ...mk('TALMORE', 0), session: '' }]);
+  assert.strictEqual(g.values.quirks.text, 'keys left in the BIOS buffer (by KESTRIN, DORVANT); the 8042 takes command 60h');
+  assert.strictEqual(g.values.quirks.differs, 'a real AT leaves no key in the BIOS buffer');
+});
+
 test('a real AT, as the rows\' reference screens show it, differs from nothing', () => {
   // The simulated PC wired as a real AT ran every boot row too: its screens
   // as a machine of their own must read "OR" and carry no mark.
@@ -125,7 +153,8 @@ test('a real AT, as the rows\' reference screens show it, differs from nothing',
   const [g] = groupsOf(real);
   assert.strictEqual(g.values.gates.text, 'OR');
   for (const [id, v] of Object.entries(g.values)) assert.ok(!v || !v.differs, `${id}: ${v && v.differs}`);
-  assert.strictEqual(g.values.port92.text, 'works (from off); no effect (from on)');
+  assert.strictEqual(g.values.port92.text,
+    'works (from off); no effect (from on); no effect (from on after TALMORE D, then KESTRIN E)');
 });
 
 test('fresh cells are held against the snapshot, counts and entry aside', () => {
@@ -151,5 +180,25 @@ test('fresh cells are held against the snapshot, counts and entry aside', () => 
     assert.deepStrictEqual(checkSnapshot(path.join(dir, 'snap'), path.join(dir, 'snap')), []);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the end state is held by form where it races: keys and IRQ1s as none or some', () => {
+  const end = (keys, more = {}) => cell({ machine: 'm', program: 'KESTRIN', args: 'e', stdout: 'x\r\n', end: { keys, ...more } });
+  const cases = [
+    // snapshot, fresh, agree
+    [end(2), end(4), true],
+    [end(0), end(2), false],
+    [end(2, { irq1: 1, takes60: false, read60: 0xFA }), end(3, { irq1: 2, takes60: false, read60: 0xFA }), true],
+    [end(0, { irq1: 1, takes60: false }), end(0, { irq1: 0, takes60: true }), false],
+    [end(0), cell({ machine: 'm', program: 'KESTRIN', args: 'e', stdout: 'x\r\n' }), false],
+  ];
+  for (const [snap, fresh, agree] of cases) {
+    const dir = peersDir({ 'snap/m.jsonl': [snap], 'fresh/m.jsonl': [fresh] });
+    try {
+      assert.strictEqual(checkSnapshot(path.join(dir, 'snap'), path.join(dir, 'fresh')).length === 0, agree, `${snap} / ${fresh}`);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
   }
 });
