@@ -72,36 +72,64 @@ set(A20_DOS_LINKER_SCRIPT "${A20_DOS_PROVIDER_DIR}/dos.ld")
 # Declares the assembly entry points with stack arguments in every C++ unit.
 set(A20_DOS_STACK_ARGUMENTS_HEADER "${A20_DOS_PROVIDER_DIR}/stack_arguments.h")
 
-# Compiles one source for the DOS build into ${object_dir}; returns the
-# object's path in ${out_var}.
-function(_a20_dos_compile out_var program object_dir source)
-  if(IS_ABSOLUTE "${source}")
-    set(abs "${source}")
+# Adds the rule that compiles one source of a DOS program, for both DOS
+# builds:
+#
+#   _a20_dos_compile_rule(<out_var> CALLER <function> PROGRAM <name>
+#     LABEL <text> OBJECT_DIR <dir> SOURCE <file> SUFFIX <.o|.obj>
+#     RUN <command> [COMMAND <command>]...)
+#
+# A relative SOURCE is taken from the current source directory. The object
+# is <dir>/<the source's path from the top of the source tree><SUFFIX>, or
+# <dir>/<its bare name><SUFFIX> for a source outside the tree, so that no
+# object lands outside <dir>. In the commands, <SOURCE> stands for the
+# source's absolute path and <OBJECT> for the object's; the commands leave
+# a make-style dependency file <OBJECT>.d with absolute paths. Returns the
+# object's path in <out_var>.
+function(_a20_dos_compile_rule out_var)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "CALLER;PROGRAM;LABEL;OBJECT_DIR;SOURCE;SUFFIX" "RUN")
+  if(IS_ABSOLUTE "${ARG_SOURCE}")
+    set(abs "${ARG_SOURCE}")
   else()
-    get_filename_component(abs "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_filename_component(abs "${ARG_SOURCE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   if(NOT EXISTS "${abs}")
-    message(FATAL_ERROR "add_dos_program(${program}): no source ${source}")
+    message(FATAL_ERROR "${ARG_CALLER}(${ARG_PROGRAM}): no source ${ARG_SOURCE}")
   endif()
   file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
   if(rel MATCHES "^\\.\\.")
     get_filename_component(rel "${abs}" NAME)
   endif()
-  set(object "${object_dir}/${rel}.o")
-  set(forced_include)
-  if(NOT abs MATCHES "\\.S$")
-    set(forced_include -include "${A20_DOS_STACK_ARGUMENTS_HEADER}")
-  endif()
+  set(object "${ARG_OBJECT_DIR}/${rel}${ARG_SUFFIX}")
   get_filename_component(dir "${object}" DIRECTORY)
   file(MAKE_DIRECTORY "${dir}")
+  set(run)
+  foreach(word IN LISTS ARG_RUN)
+    string(REPLACE "<SOURCE>" "${abs}" word "${word}")
+    string(REPLACE "<OBJECT>" "${object}" word "${word}")
+    list(APPEND run "${word}")
+  endforeach()
   add_custom_command(
     OUTPUT "${object}"
-    COMMAND "${A20_DOS_CXX}" ${A20_DOS_CXX_FLAGS} ${forced_include} -MD -MF "${object}.d" -MT "${object}"
-            -c "${abs}" -o "${object}"
+    COMMAND ${run}
     DEPENDS "${abs}"
     DEPFILE "${object}.d"
-    COMMENT "DOS ${program}: compiling ${rel}"
+    COMMENT "DOS ${ARG_LABEL}: compiling ${rel}"
     VERBATIM)
+  set(${out_var} "${object}" PARENT_SCOPE)
+endfunction()
+
+# Compiles one source for the 386 DOS build into ${object_dir}; returns the
+# object's path in ${out_var}.
+function(_a20_dos_compile out_var program object_dir source)
+  set(forced_include)
+  if(NOT source MATCHES "\\.S$")
+    set(forced_include -include "${A20_DOS_STACK_ARGUMENTS_HEADER}")
+  endif()
+  _a20_dos_compile_rule(object CALLER add_dos_program PROGRAM ${program} LABEL ${program}
+    OBJECT_DIR "${object_dir}" SOURCE "${source}" SUFFIX .o
+    RUN "${A20_DOS_CXX}" ${A20_DOS_CXX_FLAGS} ${forced_include}
+        -MD -MF "<OBJECT>.d" -MT "<OBJECT>" -c "<SOURCE>" -o "<OBJECT>")
   set(${out_var} "${object}" PARENT_SCOPE)
 endfunction()
 

@@ -119,28 +119,12 @@ add_executable(a20-dos16-exact-alloc ${A20_DOS16_PROVIDER_DIR}/exact_alloc.cpp)
 set(_a20_watcom_depfile_script "${CMAKE_CURRENT_LIST_DIR}/WatcomDepfile.cmake")
 
 function(_a20_dos16_compile out_var program object_dir source)
-  if(IS_ABSOLUTE "${source}")
-    set(abs "${source}")
-  else()
-    get_filename_component(abs "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-  endif()
-  if(NOT EXISTS "${abs}")
-    message(FATAL_ERROR "add_dos16_program(${program}): no source ${source}")
-  endif()
-  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
-  set(object "${object_dir}/${rel}.obj")
-  get_filename_component(dir "${object}" DIRECTORY)
-  file(MAKE_DIRECTORY "${dir}")
-  add_custom_command(
-    OUTPUT "${object}"
-    COMMAND "${A20_WATCOM_WPP}" ${A20_DOS16_CXX_FLAGS} -ad=${object}.d -adt=${object} -adfs
-            -fo=${object} "${abs}"
-    COMMAND "${CMAKE_COMMAND}" -DDEPFILE=${object}.d -DSOURCE=${abs}
-            -P "${_a20_watcom_depfile_script}"
-    DEPENDS "${abs}"
-    DEPFILE "${object}.d"
-    COMMENT "DOS ${program} (8086): compiling ${rel}"
-    VERBATIM)
+  _a20_dos_compile_rule(object CALLER add_dos16_program PROGRAM ${program}
+    LABEL "${program} (8086)" OBJECT_DIR "${object_dir}" SOURCE "${source}" SUFFIX .obj
+    RUN "${A20_WATCOM_WPP}" ${A20_DOS16_CXX_FLAGS} -ad=<OBJECT>.d -adt=<OBJECT> -adfs
+        -fo=<OBJECT> "<SOURCE>"
+    COMMAND "${CMAKE_COMMAND}" -DDEPFILE=<OBJECT>.d -DSOURCE=<SOURCE>
+        -P "${_a20_watcom_depfile_script}")
   set(${out_var} "${object}" PARENT_SCOPE)
 endfunction()
 

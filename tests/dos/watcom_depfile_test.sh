@@ -40,11 +40,16 @@ if ! cmake -S "$f" -B "$build" -G Ninja -DA20_WATCOM_WPP="$wpp" > "$log" 2>&1 ||
   fail "the fixture does not build:"; tail -n 30 "$log" >&2
   exit 1
 fi
-for step in "compiling with_header\.cpp" "compiling plain\.cpp" "compiling .*machine\.cpp" \
+for step in "compiling with_header\.cpp" "compiling plain\.cpp" "compiling machine\.cpp" \
             "linking DEPCHK\.EXE"; do
   grep -q "DOS DEPCHK (8086): $step" "$log" || fail "the first build did not run \"$step\""
 done
 [ -s "$build/dos/DEPCHK.EXE" ] || fail "the first build made no DEPCHK.EXE"
+# The provider's machine.cpp lies outside this fixture's source tree: its
+# object goes into the program's object folder by its bare name, not along
+# a ../ path out of it.
+[ -s "$build/dos/DEPCHK.obj/machine.cpp.obj" ] ||
+  fail "no object of the provider's machine.cpp in $build/dos/DEPCHK.obj"
 
 # Built once: nothing left to do.
 left=$(steps)
