@@ -14,6 +14,7 @@
 #include "register_pack.h"
 #include "status_panel.h"
 #include "xms.h"
+#include "xms_functions.h"
 #include "xms_report.h"
 
 namespace belmiro {
@@ -22,10 +23,6 @@ const char kEnablingLabel[] = "Local Enabling: ";
 const char kDisablingLabel[] = "Local Disabling: ";
 
 namespace {
-
-// Functions 05h and 06h succeed with exactly this word in AX; BL is
-// undefined then.
-constexpr uint16_t kXmsSuccess = 0x0001;
 
 constexpr uint32_t kPauseSeconds = 3;
 
@@ -58,6 +55,8 @@ void RunLocalTest(const char* label, uint8_t function, RegisterPack& pack,
   WriteText(label);
   pack.AH = function;
   XmsCall(pack);
+  // Success is exactly that word in AX; BL holds an error code only
+  // otherwise.
   if (pack.AX != kXmsSuccess) {
     WriteText("Error: ");
     WriteText(HexByte(pack.BL).chars);
