@@ -283,6 +283,55 @@ TEST(RigInterruptFlag, TheSimulatedPcFollowsCliAndSti) {
   EXPECT_EQ(pack_flags, (std::vector<bool>{false, true}));
 }
 
+// PUSHF, CLI, POPF leaves the flag PUSHF saved, in the processor and in the
+// simulated PC, whatever comes right after the POPF and whichever flag the
+// program was entered with; a POPF from another stack than PUSHF's loads
+// that stack's word (here 0), as on any x86 in real mode.
+TEST(RigInterruptFlag, PopfRestoresTheFlagThatPushfSaved) {
+  struct Case {
+    const char* word;
+    bool entry;            // the interrupt flag the program starts with
+    const char* fault;     // "" for a run that reaches its exit
+    bool after;            // the flag at the report after the POPF
+    uint32_t ticks;        // the tick count read right after the POPF ('t')
+  } const cases[] = {
+      {"Fx", true, "", true, 0},   {"Fx", false, "", false, 0},
+      {"Fo", true, "", true, 0},   {"Fo", false, "", false, 0},
+      {"Fi", true, "", true, 0},   {"Fi", false, "", false, 0},
+      {"Fh", true, "", true, 0},   {"Fh", false, "halt with interrupts off", false, 0},
+      {"Fd", true, "", true, 0},   {"Fd", false, "", false, 0},
+      // The tick that fell due under CLI is served at the POPF that turns
+      // interrupts on again, before the next instruction reads the count.
+      {"Ft", true, "", true, 1},   {"Ft", false, "", false, 0},
+      {"Fs", true, "", false, 0},  {"Fs", false, "", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + (c.entry ? " entered with IF 1" : " entered with IF 0"));
+    ProbeRun run;
+    RunProbe(run, "", c.word, rig::RigOptions(),
+             [&](rig::Rig&) { run.pc.interrupts_enabled = c.entry; });
+    ASSERT_GE(run.reports.size(), 1u);
+    EXPECT_EQ((run.reports[0].regs.EFLAGS & kFlagInterrupt) != 0, c.entry);
+    if (*c.fault != '\0') {
+      EXPECT_NE(run.result.fault.find(c.fault), std::string::npos) << run.result.fault;
+      continue;
+    }
+    EXPECT_EQ(run.result.fault, "");
+    EXPECT_EQ(run.result.exit_code, 0);
+    if (std::string(c.word) != "Fx") {
+      ASSERT_EQ(run.reports.size(), 2u);
+      const Report& after = run.reports[1];
+      EXPECT_EQ((after.regs.EFLAGS & kFlagInterrupt) != 0, c.after) << "the processor's IF";
+      EXPECT_EQ(after.sim_interrupts, c.after) << "the simulated PC's flag";
+      if (std::string(c.word) == "Ft") {
+        EXPECT_EQ(after.regs.EAX, c.ticks) << "the tick count right after the POPF";
+      }
+    }
+    EXPECT_EQ(run.result.interrupts_on_at_exit, c.after);
+    EXPECT_EQ(run.pc.interrupts_enabled, c.after);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Runs that a real PC would punish
 // ---------------------------------------------------------------------------
