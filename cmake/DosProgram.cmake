@@ -133,6 +133,18 @@ function(_a20_dos_compile out_var program object_dir source)
   set(${out_var} "${object}" PARENT_SCOPE)
 endfunction()
 
+# The checks and the default that every DOS program's arguments share, for
+# both compilers: an 8.3 base name, and the stack size unless given.
+# A macro, so that it sets ARG_STACK in its caller's scope.
+macro(_a20_dos_program_name_and_stack caller)
+  if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR NAME MATCHES "^.........")
+    message(FATAL_ERROR "${caller}(${NAME}): a DOS name of 1 to 8 upper-case letters or digits")
+  endif()
+  if(NOT ARG_STACK)
+    set(ARG_STACK ${A20_DOS_STACK_SIZE})
+  endif()
+endmacro()
+
 function(add_dos_program NAME)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ENTRY;STACK;OUTPUT_DIRECTORY" "SOURCES")
   if(ARG_UNPARSED_ARGUMENTS)
@@ -144,12 +156,7 @@ function(add_dos_program NAME)
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "add_dos_program(${NAME}): SOURCES is required")
   endif()
-  if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR NAME MATCHES "^.........")
-    message(FATAL_ERROR "add_dos_program(${NAME}): a DOS name of 1 to 8 upper-case letters or digits")
-  endif()
-  if(NOT ARG_STACK)
-    set(ARG_STACK ${A20_DOS_STACK_SIZE})
-  endif()
+  _a20_dos_program_name_and_stack(add_dos_program)
 
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY "${A20_DOS_OUTPUT_DIR}")
