@@ -69,6 +69,24 @@ std::string TailOf(const std::string& args);
 // Splits the loader's debug port stream (exposed for its tests).
 void DecodeStream(const std::string& stream, Result* result);
 
+// A floppy image of one's own booted on QEMU or Bochs (not v86), with the
+// debug port E9h's stream as the result: the machine runs until it powers
+// itself off, or until a limit ends it.
+struct BootLimits {
+  int timeout_seconds = 120;  // the whole run
+  int stall_seconds = 0;      // the stream standing still this long (0: no limit)
+};
+struct Boot {
+  std::string stream;          // what reached port E9h
+  bool finished = false;       // the emulator ended by itself
+  bool stalled = false;        // ended because the stream stood still
+  int status = -1;             // the emulator's wait status
+  double seconds = 0;          // wall time of the emulator
+  std::string emulator_error;  // its command and standard error
+  std::string error;           // why it could not be started
+};
+Boot BootImage(const std::string& machine, const std::string& image, const BootLimits& limits);
+
 // Whether the emulator a machine needs is installed.
 bool EmulatorInstalled(const std::string& machine);
 
