@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -180,11 +181,12 @@ bool WriteBochsFiles(const fs::path& dir, const fs::path& image, std::string* er
 }
 
 // Runs the emulator with its standard output and error in files; false when
-// it had to be stopped at the time limit, or because `watched` (when named)
-// stood still for stall_seconds (*stalled then true).
+// it had to be stopped at the time limit, or because `watched` stood still
+// longer than stall_limit says for what it holds (*stalled then true).
 bool RunEmulator(const std::vector<std::string>& command, const fs::path& out,
                  const fs::path& err, int timeout_seconds, int* status,
-                 const fs::path& watched = fs::path(), int stall_seconds = 0,
+                 const fs::path& watched = fs::path(),
+                 const std::function<int(const std::string&)>& stall_limit = nullptr,
                  bool* stalled = nullptr) {
   pid_t pid = fork();
   if (pid == 0) {
@@ -211,17 +213,21 @@ bool RunEmulator(const std::vector<std::string>& command, const fs::path& out,
   auto deadline = now + std::chrono::seconds(timeout_seconds);
   auto moved = now;
   std::uintmax_t watched_bytes = 0;
+  int stall_seconds = stall_limit ? stall_limit("") : 0;
   for (;;) {
     pid_t done = waitpid(pid, status, WNOHANG);
     if (done == pid) return true;
     now = std::chrono::steady_clock::now();
-    if (stall_seconds > 0) {
+    if (stall_limit) {
       std::error_code ignored;
       std::uintmax_t bytes = fs::file_size(watched, ignored);
       if (ignored) bytes = 0;
       if (bytes != watched_bytes) {
         watched_bytes = bytes;
         moved = now;
+        std::string so_far;
+        ReadBytes(watched, &so_far);
+        stall_seconds = stall_limit(so_far);
       }
     }
     bool stood_still = stall_seconds > 0 && now > moved + std::chrono::seconds(stall_seconds);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,9 @@ void DecodeStream(const std::string& stream, Result* result);
 // itself off, or until a limit ends it.
 struct BootLimits {
   int timeout_seconds = 120;  // the whole run
-  int stall_seconds = 0;      // the stream standing still this long (0: no limit)
+  // How long the stream may stand still, given what it holds so far (0 or
+  // none: no limit).
+  std::function<int(const std::string& stream)> stall_seconds;
 };
 struct Boot {
   std::string stream;          // what reached port E9h

@@ -52,6 +52,19 @@ std::string MissingPieces(const std::string& folder) {
   return missing;
 }
 
+int DefaultLimit(const std::string& line) {
+  return line.rfind("VARNOSK", 0) == 0 ? 120 : 15;
+}
+
+std::string RunningCommand(const std::string& stream) {
+  size_t begin = stream.rfind(std::string{kEsc, 'B'});
+  if (begin == std::string::npos) return "";
+  size_t end = stream.find(kEsc, begin + 2);
+  // A mark after the line: the program ran and reported; the 'X' ends it.
+  if (stream.find(std::string{kEsc, 'X'}, begin) != std::string::npos) return "";
+  return stream.substr(begin + 2, end == std::string::npos ? std::string::npos : end - begin - 2);
+}
+
 ShellRun DecodeStream(const std::string& stream, bool stalled) {
   ShellRun run;
   size_t start = stream.find(std::string{kEsc, 'S'});
@@ -147,7 +160,11 @@ Result Run(const Request& request) {
   } else {
     boot::BootLimits limits;
     limits.timeout_seconds = request.timeout_seconds;
-    limits.stall_seconds = request.stall_seconds;
+    std::function<int(const std::string&)> limit = request.limit_seconds;
+    limits.stall_seconds = [limit](const std::string& stream) {
+      std::string line = RunningCommand(stream);
+      return line.empty() || !limit ? 0 : limit(line);
+    };
     result.boot = boot::BootImage(request.machine, image.string(), limits);
     if (!result.boot.error.empty()) result.error = result.boot.error;
     result.shell = DecodeStream(result.boot.stream, result.boot.stalled);

@@ -4,6 +4,7 @@
 // runs a list of command lines and sends what each did through port E9h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,13 +43,24 @@ struct ShellRun {
 // off): the command then running hung.
 ShellRun DecodeStream(const std::string& stream, bool stalled);
 
+// The default limit: 15 s, and 120 s for VARNOSK, whose 55-tick
+// measurements make hundreds of thousands of driver calls (under Jemm386 on
+// QEMU's translated code each takes microseconds: 12 s for one run).
+int DefaultLimit(const std::string& line);
+
+// The command line running at the end of a stream: the text after its last
+// ESC 'B', "" when none is running.
+std::string RunningCommand(const std::string& stream);
+
 struct Request {
   std::string machine = "qemu-pc";   // qemu-pc, qemu-isapc, qemu-q35, bochs
   std::string pieces;                // the FreeDOS pieces folder
   std::string config_sys;            // CONFIG.SYS without the SHELL= line
   std::vector<std::string> commands; // the list, one command line each
   std::vector<std::string> programs; // .EXE files to put on the floppy
-  int stall_seconds = 15;            // a command that writes nothing this long hangs
+  // A command that has not returned after this long never will: the
+  // limit for a command line, in seconds of the host's clock.
+  std::function<int(const std::string& line)> limit_seconds = DefaultLimit;
   int timeout_seconds = 300;
 };
 

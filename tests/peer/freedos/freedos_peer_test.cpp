@@ -270,6 +270,7 @@ void WriteCells(const Case& c, const judge::Machines& machines, bool judged,
     out.Set("program", Json::Of(cell.command.program));
     out.Set("args", Json::Of(cell.command.args));
     out.Set("session", Json::Of(cell.session));
+    out.Set("oneMachine", Bool(true));  // every session of the column: one configuration
     out.Set("stdout", run.returned ? Json::Of(run.stdout_bytes) : Json::OfNull());
     out.Set("stderr", run.returned ? Json::Of(run.stderr_bytes) : Json::OfNull());
     out.Set("exitCode", run.returned ? Number(run.exit_code) : Json::OfNull());
@@ -464,6 +465,34 @@ TEST(FreedosStream, SplitsTheShellsStream) {
       EXPECT_EQ(got.line_on, want.line_on);
       EXPECT_EQ(got.port92, want.port92);
     }
+  }
+}
+
+// The limit the host applies goes by the command running: none while the
+// kernel boots or the shell copies a program's output, the command's own
+// while it runs.
+TEST(FreedosStream, TellsTheCommandRunning) {
+  const std::string e(1, '\x1B');
+  const std::string nul(1, '\0');
+  struct LimitCase {
+    std::string stream;
+    std::string running;
+    int limit;
+  };
+  const LimitCase cases[] = {
+      {"", "", 0},
+      {e + "S", "", 0},
+      {e + "S" + e + "BTALMORE D", "TALMORE D", 15},
+      {e + "S" + e + "BVARNOSK /R", "VARNOSK /R", 120},
+      {e + "S" + e + "BVARNOSK" + e + "T\x01\x02" + e + "1out" + e + "2" + e + "X" + nul, "", 0},
+      {e + "S" + e + "BVARNOSK" + e + "T\x01\x02" + e + "1" + e + "2" + e + "X" + nul + e +
+           "BKESTRIN d",
+       "KESTRIN d", 15},
+  };
+  for (const LimitCase& c : cases) {
+    std::string running = freedos::RunningCommand(c.stream);
+    EXPECT_EQ(running, c.running);
+    EXPECT_EQ(running.empty() ? 0 : freedos::DefaultLimit(running), c.limit) << running;
   }
 }
 
