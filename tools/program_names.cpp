@@ -1,12 +1,15 @@
 #include "program_names.h"
 
-#include <sstream>
+// The list tools/programs.txt (CMakeLists.txt makes the header from it).
+#include "program_list.h"
 
 namespace {
 
-// The release's list (A20_RELEASE_PROGRAMS in CMakeLists.txt), given to
-// this file by the build, blank-separated.
-const char kNames[] = A20_PROGRAM_NAMES;
+const char* const kNames[] = {
+#define A20_PROGRAM_NAME(name, entry) #name,
+    A20_PROGRAMS(A20_PROGRAM_NAME)
+#undef A20_PROGRAM_NAME
+};
 
 }  // namespace
 
@@ -16,15 +19,20 @@ std::string ProgramName(const std::string& name) {
   if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".EXE") == 0) {
     upper.resize(upper.size() - 4);
   }
-  std::istringstream names(kNames);
-  std::string program;
-  while (names >> program) {
+  for (const char* program : kNames) {
     if (upper == program) return program;
   }
   return "";
 }
 
-std::string ProgramNames() { return kNames; }
+std::string ProgramNames() {
+  std::string names;
+  for (const char* program : kNames) {
+    if (!names.empty()) names += ' ';
+    names += program;
+  }
+  return names;
+}
 
 std::string UnknownProgram(const std::string& name) {
   return "no program " + name + " (programs: " + ProgramNames() + ")";

@@ -10,7 +10,7 @@
 std::string ProgramName(const std::string& name);
 
 // Every program, for usage texts ("DORVANT BELMIRO ..."), in the order of
-// the release.
+// the list (tools/programs.txt).
 std::string ProgramNames();
 
 // What both run commands say of a name that is no program: "no program FOO
