@@ -163,9 +163,9 @@ const EXTRA_MACHINES = [
 
 // Processors older than the 386, whose processor check the simulated PC (the
 // programs on the host) cannot show: those rows carry what they must show,
-// checked by check.js. TALMORE and KESTRIN are 8086 code: the
+// checked by check.js. TALMORE, KESTRIN and A20SCAN are 8086 code: the
 // same lines as on the 386 machine for the machine's A20 state (on at entry
-// on the 286, DOS loaded high; off on DOSBox-X's 8086). The other four stop
+// on the 286, DOS loaded high; off on DOSBox-X's 8086). The other three stop
 // at their start-up's processor check. DOSBox-X stops the machine at the
 // first 386 instruction on these processors, so a 386 build cannot pass.
 const OLD_CPU_MACHINES = [
@@ -175,14 +175,14 @@ const OLD_CPU_MACHINES = [
     settings: { 'cpu.cputype': '8086' }, ...wiredAs(NOHMA, DX_LATCH) },
 ];
 
-// TALMORE and KESTRIN, 8086 code, are judged as on any machine; the 386
-// programs' one line is what a row here must show.
+// TALMORE, KESTRIN and A20SCAN, 8086 code, are judged as on any machine;
+// the 386 programs' one line is what a row here must show.
 function oldCpuSessions() {
   const row = (program, args) => ({ program, args });
   const stops = (program, args) => ({ program, args, expect: X.needs386(), differs: '' });
   const s = [{ id: 'report', name: '', rows: [
     row('TALMORE', ''), row('KESTRIN', ''), stops('DORVANT', ''), stops('BELMIRO', '/I'), stops('VARNOSK', '/?'),
-    stops('A20SCAN', '/I'),
+    row('A20SCAN', '/I'),
   ] }];
   for (const [id, program, args] of [['talmore-e', 'TALMORE', 'E'], ['talmore-d', 'TALMORE', 'D'],
     ['kestrin-e', 'KESTRIN', 'e'], ['kestrin-d', 'KESTRIN', 'd']]) {
