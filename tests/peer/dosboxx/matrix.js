@@ -171,8 +171,9 @@ const EXTRA_MACHINES = [
 const OLD_CPU_MACHINES = [
   { id: 'dosboxx-286', title: 'DOSBox-X, cputype=286, XMS, DOS in HMA', backend: 'dosboxx',
     settings: { 'cpu.cputype': '286' }, ...wiredAs(`${DX_DRIVER} --hma=present --dos=high`, DX_LATCH) },
+  // DOSBox-X offers no XMS driver on its 8086.
   { id: 'dosboxx-8086', title: 'DOSBox-X, cputype=8086', backend: 'dosboxx',
-    settings: { 'cpu.cputype': '8086' }, ...wiredAs(NOHMA, DX_LATCH) },
+    settings: { 'cpu.cputype': '8086' }, ...wiredAs('--xms=absent', DX_LATCH) },
 ];
 
 // TALMORE, KESTRIN and A20SCAN, 8086 code, are judged as on any machine;
