@@ -92,8 +92,10 @@ Parsed Parse(int argc, char** argv, bool rig, RunCommand* command, std::string* 
   return Parsed::Run;
 }
 
-void PrintUsage(const RunCommandSpec& spec) {
-  std::fprintf(stderr, "%s\nmachine options:\n%s%s:\n%s", spec.usage.c_str(),
+// The help: on standard output when asked for, on standard error before a
+// usage error's line.
+void PrintUsage(const RunCommandSpec& spec, std::FILE* stream) {
+  std::fprintf(stream, "%s\nmachine options:\n%s%s:\n%s", spec.usage.c_str(),
                MachineOptionsHelp().c_str(), spec.rig ? "rig options" : "run options",
                RunOptionsHelp(spec.rig).c_str());
 }
@@ -118,8 +120,11 @@ int RunCommandMain(int argc, char** argv, const RunCommandSpec& spec) {
   std::string error;
   switch (Parse(argc, argv, spec.rig, &command, &error)) {
     case Parsed::Help:
-      PrintUsage(spec);
-      if (error.empty()) return 0;
+      if (error.empty()) {
+        PrintUsage(spec, stdout);
+        return 0;
+      }
+      PrintUsage(spec, stderr);
       return UsageError(spec.name, error);
     case Parsed::Error: return UsageError(spec.name, error);
     case Parsed::Run: break;
