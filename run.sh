@@ -9,10 +9,11 @@
 # It builds only what it runs: the simulated PC's runner (a20sim-run), or
 # with --exe the rig's runner (a20rig-run) and that program's .EXE, and
 # installs only the Debian packages the build needs (scripts/install-deps.sh
-# build). A build folder it configures leaves the tests out (-DA20_TESTS=OFF);
-# ./test.sh and ./peers.sh add them. It configures again whenever the last
-# configure did not finish. A20_BUILD_DIR: the build folder (build/);
-# A20_JOBS: build jobs at a time (the processors).
+# build). A build folder it configures leaves the tests and the release
+# out (-DA20_TESTS=OFF -DA20_RELEASE=OFF); ./test.sh and ./peers.sh add
+# them. It configures again whenever the last configure did not finish.
+# A20_BUILD_DIR: the build folder (build/); A20_JOBS: build jobs at a time
+# (the processors).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 build="${A20_BUILD_DIR:-$root/build}"
@@ -43,7 +44,7 @@ fi
 # No build.ninja: never configured, or the last configure failed.
 if [ ! -f "$build/build.ninja" ]; then
   step "configuring the build in $build..."
-  quietly cmake -S "$root" -B "$build" -G Ninja -DA20_TESTS=OFF
+  quietly cmake -S "$root" -B "$build" -G Ninja -DA20_TESTS=OFF -DA20_RELEASE=OFF
 fi
 
 if [ $exe -eq 0 ]; then

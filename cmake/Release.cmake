@@ -39,7 +39,7 @@ A20_EMULATORS_DIR='${A20_EMULATORS_DIR}'
 # What the release is made of: the DOS programs, and the simulated PC that
 # runs the manuals' sample screens.
 add_custom_target(release_programs DEPENDS ${_a20_release_targets})
-# The web site's emulators (npm emulators, tests/peer/dosboxx).
+# The web site's emulators (npm emulators, release/CMakeLists.txt).
 add_dependencies(release_programs emulators_npm)
 add_custom_target(release_inputs DEPENDS release_programs a20sim-run)
 
@@ -50,6 +50,10 @@ add_custom_target(release
   DEPENDS release_inputs
   USES_TERMINAL
   VERBATIM)
+
+if(NOT A20_TESTS)
+  return()
+endif()
 
 # ---------------------------------------------------------------------------
 # Tests, label "release". release.build writes dist/ (from this build, as it

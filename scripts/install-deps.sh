@@ -42,7 +42,8 @@ for group in "${groups[@]}"; do
         # file list
         zip unzip mtools dosfstools git
         # the web site's test (tests/site): the browser puppeteer-core drives;
-        # Node also lists the peer sessions when configuring
+        # Node and npm for the release's emulators (npm ci of release/dosboxx)
+        # and the list of peer sessions
         chromium "${node_packages[@]}"
       ) ;;
     peers)

@@ -14,6 +14,13 @@ namespace {
 
 using Value = const std::string&;
 
+// The dearest instruction the rig takes. The BIOS clock ticks between
+// instructions, at most once: a dearer one would let the clock count
+// several ticks while one instruction runs, which no PC does, and the
+// clock serves every tick one by one, so a run at some days per
+// instruction takes minutes and one near 2^64 never ends (the clock wraps).
+constexpr uint64_t kInstructionMaxNs = kTickPeriodNs;
+
 std::vector<RunOption> MakeRunOptions() {
   const RigLimits defaults;
   return {
@@ -48,10 +55,11 @@ std::vector<RunOption> MakeRunOptions() {
        }},
       {{"--instruction-ns", "N",
         "(rig only) virtual time per instruction (default " +
-            std::to_string(defaults.instruction_ns) + ")"},
+            std::to_string(defaults.instruction_ns) + "), from 0 to " +
+            std::to_string(kInstructionMaxNs) + " (one tick of the BIOS clock)"},
        true,
        [](RunCommand& command, Value v) {
-         return ParseDecimal(v, &command.limits.instruction_ns);
+         return ParseDecimal(v, kInstructionMaxNs, &command.limits.instruction_ns);
        }},
   };
 }

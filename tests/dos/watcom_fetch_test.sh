@@ -34,7 +34,7 @@ configure() {
   local name="$1" cache_home="$2"; shift 2
   env -u WATCOM -u A20_WATCOM_ARCHIVE -u A20_WATCOM_URL -u A20_WATCOM_SHA256 \
     PATH="/usr/bin:/bin" XDG_CACHE_HOME="$cache_home" "$@" \
-    cmake -S "$tree" -B "$scratch/$name" -G Ninja -DA20_SANITIZE=OFF -DA20_TESTS=OFF \
+    cmake -S "$tree" -B "$scratch/$name" -G Ninja -DA20_SANITIZE=OFF -DA20_TESTS=OFF -DA20_RELEASE=OFF \
     > "$scratch/$name.log" 2>&1
 }
 # What a cache holds: its files, one a line, relative to it.

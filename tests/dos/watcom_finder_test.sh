@@ -30,7 +30,7 @@ cache_args=()
 configure() {
   local name="$1"; shift
   env -u WATCOM -u A20_WATCOM_ARCHIVE PATH="/usr/bin:/bin" "$@" \
-    cmake -S "$src" -B "$scratch/$name" -G Ninja -DA20_SANITIZE=OFF -DA20_TESTS=OFF "${cache_args[@]}" \
+    cmake -S "$src" -B "$scratch/$name" -G Ninja -DA20_SANITIZE=OFF -DA20_TESTS=OFF -DA20_RELEASE=OFF "${cache_args[@]}" \
     > "$scratch/$name.log" 2>&1
 }
 

@@ -8,10 +8,10 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { merge, build, collect, checkSnapshot } = require('./report');
-const { summarize } = require('./compat');
+const { merge, build, collect, checkSnapshot } = require('../../../release/report/report');
+const { summarize } = require('../../../release/report/compat');
 
-const SNAPSHOT = path.join(__dirname, 'cells');
+const SNAPSHOT = path.join(__dirname, '..', '..', '..', 'release', 'report', 'cells');
 
 const cell = (o) => JSON.stringify({ title: `${o.machine} machine`, args: '', session: '', exitCode: 0,
   crashes: 0, differs: '', ...o });
@@ -112,7 +112,7 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   assert.match(text(groups.find((g) => g.key === 'dosboxx-nohma'), 'count'), /^yes/);
   // Every value names the rows it was read from, and they exist.
   const anchors = new Set();
-  const { rowAnchor } = require('./compat');
+  const { rowAnchor } = require('../../../release/report/compat');
   for (const c of cells) anchors.add(rowAnchor(c.program, c.session || '', c.args || ''));
   for (const g of groups) {
     for (const v of Object.values(g.values).filter(Boolean)) {

@@ -280,7 +280,7 @@ function build(peersDir, order = [], cellsDir = undefined) {
   return { machines: machines.length, cells: cells.length, crashes, failed: failed.length, groups: compat.groups };
 }
 
-// The committed snapshot of the cells (tests/peer/report/cells): the report
+// The committed snapshot of the cells (release/report/cells): the report
 // of a release is built from it, so that it needs no emulator; a peers test
 // holds it against fresh runs, and ./peers.sh --refresh writes it again.
 // Fresh and committed cells agree when each machine both have shows the
