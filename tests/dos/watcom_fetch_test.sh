@@ -14,7 +14,7 @@
 set -uo pipefail
 src="$1" wpp="$2" talmore="$3" scratch="$4"
 rm -rf "$scratch"; mkdir -p "$scratch"
-. "$(dirname "$0")/snapshot_fixture.sh"
+. "$(dirname "$0")/../scripts/snapshot_fixture.sh"
 trap stop_server EXIT
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
