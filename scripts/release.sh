@@ -29,7 +29,7 @@
 #                       (the test release.manual_samples does that on its own)
 #
 # Which programs ship and the version number come from the build
-# (A20_RELEASE_PROGRAMS and the project version in CMakeLists.txt). The
+# (tools/programs.txt and the project version in CMakeLists.txt). The
 # LSM's Primary-site: is $A20_PRIMARY_SITE where set (the place the release
 # is published), else a pointer to the release files themselves.
 #

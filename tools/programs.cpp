@@ -1,21 +1,18 @@
 #include "programs.h"
 
-extern "C" void TalmoreMain();
-extern "C" void KestrinMain();
-extern "C" void DorvantMain();
-extern "C" void VarnoskMain();
-extern "C" void BelmiroMain();
-extern "C" void A20ScanMain();
+// The list tools/programs.txt, with each program's entry (CMakeLists.txt).
+#include "program_list.h"
+
+#define A20_DECLARE_ENTRY(name, entry) extern "C" void entry();
+A20_PROGRAMS(A20_DECLARE_ENTRY)
+#undef A20_DECLARE_ENTRY
 
 namespace {
 
 const Program kPrograms[] = {
-    {"TALMORE", TalmoreMain},
-    {"KESTRIN", KestrinMain},
-    {"DORVANT", DorvantMain},
-    {"VARNOSK", VarnoskMain},
-    {"BELMIRO", BelmiroMain},
-    {"A20SCAN", A20ScanMain},
+#define A20_PROGRAM_ROW(name, entry) {#name, entry},
+    A20_PROGRAMS(A20_PROGRAM_ROW)
+#undef A20_PROGRAM_ROW
 };
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST(RigOutputErrors, EndWithTheReportAndTheDosErrorAsExitCode) {
 // ---------------------------------------------------------------------------
 
 TEST(RigStartUp, ProcessorCheckLetsA386Through) {
-  for (const char* program :
-       {"TALMORE", "KESTRIN", "DORVANT", "BELMIRO", "VARNOSK", "A20SCAN"}) {
+  for (const Program* shipped = ProgramsBegin(); shipped != ProgramsEnd(); ++shipped) {
+    const char* program = shipped->name;
     SCOPED_TRACE(program);
     rig::RigRun run;
     // /? keeps VARNOSK's measurement out of it.

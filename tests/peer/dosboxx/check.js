@@ -27,8 +27,7 @@ const path = require('path');
 const { runSession } = require('../../../release/dosboxx/runner');
 const { allSessions } = require('./matrix');
 const { mismatch } = require('./expect');
-
-const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK', 'A20SCAN'];
+const { PROGRAMS } = require('../../../release/programs');
 
 function commandOf(row) {
   if (row.line) return row.line;

@@ -10,6 +10,7 @@ const os = require('os');
 const path = require('path');
 const { merge, build, collect, checkSnapshot } = require('../../../release/report/report');
 const { summarize } = require('../../../release/report/compat');
+const { PROGRAMS } = require('../../../release/programs');
 
 const SNAPSHOT = path.join(__dirname, '..', '..', '..', 'release', 'report', 'cells');
 
@@ -46,7 +47,9 @@ test('one table per program, a column per machine, marks and notes', () => {
     const md = fs.readFileSync(path.join(dir, 'REPORT.md'), 'utf8');
     // machines in the sessions' order, not by name
     assert.match(md, /\| arguments \| b \| a \|/);
-    assert.match(md, /## TALMORE[\s\S]*## DORVANT[\s\S]*## VARNOSK/);
+    // the programs' tables in the order of the shipped list
+    const tables = PROGRAMS.filter((p) => ['TALMORE', 'DORVANT', 'VARNOSK'].includes(p));
+    assert.match(md, new RegExp(tables.map((p) => `## ${p}`).join('[\\s\\S]*')));
     assert.match(md, /\| <a id="row-talmore-alone-e"><\/a>E \| \*\*⚠ \[1\]\*\*<br>A20 Enabled: FALSE<br>&nbsp;<br>Enable A20<br>&nbsp;<br>A20 Enabled: FALSE \| A20 Enabled: FALSE<br>/);
     assert.match(md, /\n1\. The gate is locked off\.\n/);
     assert.match(md, /\| <a id="row-talmore-kestrin-d-then-talmore-none"><\/a>\(none\) — session: KESTRIN d, then TALMORE \|  \| \*\*FAILED\*\*<br>A20 Enabled: FALSE \|/);
