@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# What scripts/build.sh, ./test.sh and ./peers.sh do with a build folder,
-# over stand-ins for cmake and ctest that record their command lines (the
-# real ones are the clone test's and the whole suite's):
+# What scripts/build.sh, scripts/release.sh, ./test.sh and ./peers.sh do
+# with a build folder, over stand-ins for cmake and ctest that record their
+# command lines (the real ones are the clone test's and the whole suite's):
 #  - they configure again whenever the last configure did not finish (no
 #    build.ninja: never configured, or a failed configure's cache) or the
 #    folder was configured without the tests or the release, and otherwise
@@ -68,6 +68,20 @@ for row in none:yes failed:yes run-only:yes no-release:yes whole:no; do
   fi
   built "$name" || fail "build.sh did not build '$name'"
 done
+
+# scripts/release.sh on the folder of ./run.sh configures the release in;
+# on a finished one it only builds. (Its stand-in build writes no
+# release.conf, so it stops after the build.)
+cache release-run-only 'A20_TESTS:BOOL=OFF' 'A20_RELEASE:BOOL=OFF'
+touch "$scratch/release-run-only/build.ninja"
+cp -r "$scratch/whole" "$scratch/release-whole"
+run release-run-only scripts/release.sh
+configured release-run-only && grep -q -- "-DA20_RELEASE=ON" "$scratch/release-run-only.calls" ||
+  fail "release.sh did not configure the release into the folder of ./run.sh: $(cat "$scratch/release-run-only.calls")"
+run release-whole scripts/release.sh
+configured release-whole && fail "release.sh configured a finished folder again"
+grep -q -- "--build $scratch/release-whole --target release_inputs" "$scratch/release-whole.calls" ||
+  fail "release.sh did not build the release's inputs: $(cat "$scratch/release-whole.calls")"
 
 # A configure that fails, then works: the next run configures again.
 FAKE_CONFIGURE_FAILS=1 run retry scripts/build.sh && fail "build.sh succeeded though configuring failed"
