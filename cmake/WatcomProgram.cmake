@@ -38,8 +38,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/DosProgram.cmake)
 set(A20_WATCOM_PINNED_URL
   "https://github.com/open-watcom/open-watcom-v2/releases/download/2026-11-01-Build/ow-snapshot.tar.xz")
 set(A20_WATCOM_PINNED_SHA256 "89e90b7544cf3ea4a38124ec4c104a5027f31101405d7115c3f833daa465bb48")
-# The snapshot's tools the build runs (wasm and wlib are kept for whoever
-# works on the start-up by hand), beside its headers.
+# The snapshot's tools the build runs (wasm is kept for whoever works on
+# the start-up by hand), beside its headers.
 set(_a20_watcom_snapshot_tools wpp wlink wasm wlib)
 
 function(_a20_watcom_root_of wpp out_var)
@@ -62,7 +62,7 @@ endfunction()
 
 function(_a20_watcom_complete root out_var)
   set(complete TRUE)
-  foreach(needed binl64/wpp binl64/wlink h/stdint.h)
+  foreach(needed binl64/wpp binl64/wlink binl64/wlib h/stdint.h)
     if(NOT EXISTS "${root}/${needed}")
       set(complete FALSE)
     endif()
@@ -125,7 +125,7 @@ a partial download or another file; nothing was unpacked. ${how}")
   if(NOT complete)
     file(REMOVE_RECURSE "${work}")
     message(FATAL_ERROR "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found, \
-and the snapshot from ${url} holds no binl64/wpp, binl64/wlink and h/stdint.h. ${how}")
+and the snapshot from ${url} holds no binl64/wpp, binl64/wlink, binl64/wlib and h/stdint.h. ${how}")
   endif()
   # Another configure may have put the same entry in place meanwhile: then
   # the rename fails and that entry is taken.
