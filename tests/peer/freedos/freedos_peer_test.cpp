@@ -394,6 +394,56 @@ INSTANTIATE_TEST_SUITE_P(Machines, FreedosPeer, ::testing::ValuesIn(AllCases()),
                                            param_info.param.session->id);
                          });
 
+// A command that never returns is judged like any other: the simulated PC
+// wired as the machine must end it with a machine fault, and a machine that
+// returns where the simulated PC faults is as wrong as one that hangs where
+// it returns. The real AT's screen gives the sentence.
+TEST(FreedosJudge, HoldsAHangAgainstTheSimulatedPcsMachineFault) {
+  const std::string qemu = kBoards[0].board;
+  judge::Machines hangs_there;
+  hangs_there.wired = "--xms=himemx --dos=freedos-high " + qemu;
+  hangs_there.real = "--xms=himemx --dos=freedos-high --a20-gates=or --a20=on --port92-value=02";
+  hangs_there.peer_title = "QEMU 7.2 pc with FreeDOS";
+  judge::Machines returns_there = hangs_there;
+  returns_there.wired = "--xms=himemx " + qemu;
+  judge::Capture hung;
+  hung.hung = true;
+  judge::Capture returned;
+  returned.stdout_bytes = "A20 Enabled: TRUE\r\n\r\nDisable A20\r\n\r\nA20 Enabled: FALSE\r\n";
+  returned.exit_code = 0;
+  const judge::Command talmore_d{"TALMORE", "D"};
+  struct JudgeCase {
+    const char* name;
+    const judge::Machines* machines;
+    judge::Capture peer;
+    const char* fault;  // part of a fault expected; "" for none
+  };
+  const JudgeCase cases[] = {
+      {"hangs where the simulated PC faults", &hangs_there, hung, ""},
+      {"hangs where the simulated PC returns", &returns_there, hung, "never returns on the emulator"},
+      {"returns where the simulated PC faults", &hangs_there, returned, "exit code 0"},
+  };
+  for (const JudgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<judge::Verdict> verdicts =
+        judge::JudgeSession(*c.machines, {talmore_d}, {c.peer});
+    ASSERT_EQ(verdicts.size(), 1u);
+    if (*c.fault == '\0') {
+      EXPECT_TRUE(verdicts[0].faults.empty()) << verdicts[0].faults.front();
+    } else {
+      std::string all;
+      for (const std::string& fault : verdicts[0].faults) all += fault + "\n";
+      EXPECT_NE(all.find(c.fault), std::string::npos) << all;
+    }
+  }
+  // A real AT ORs the gates: the 8042's bit holds the line on, TALMORE D
+  // returns there, and the sentence says so.
+  std::vector<judge::Verdict> verdicts = judge::JudgeSession(hangs_there, {talmore_d}, {hung});
+  EXPECT_EQ(verdicts[0].differs,
+            "On a real AT (the 8042 and port 92h gates ORed), TALMORE D ends with exit code 0 "
+            "where QEMU 7.2 pc with FreeDOS never returns.");
+}
+
 // The shell's stream: commands, their handles and states, the marks of its
 // time limit and the host's.
 TEST(FreedosStream, SplitsTheShellsStream) {
