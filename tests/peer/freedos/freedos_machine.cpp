@@ -53,7 +53,7 @@ std::string MissingPieces(const std::string& folder) {
 }
 
 int DefaultLimit(const std::string& line) {
-  return line.rfind("VARNOSK", 0) == 0 ? 120 : 15;
+  return line.rfind("VARNOSK", 0) == 0 ? 600 : 30;
 }
 
 std::string RunningCommand(const std::string& stream) {

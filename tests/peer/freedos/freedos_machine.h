@@ -43,9 +43,11 @@ struct ShellRun {
 // off): the command then running hung.
 ShellRun DecodeStream(const std::string& stream, bool stalled);
 
-// The default limit: 15 s, and 120 s for VARNOSK, whose 55-tick
-// measurements make hundreds of thousands of driver calls (under Jemm386 on
-// QEMU's translated code each takes microseconds: 12 s for one run).
+// The default limit: 30 s (a command takes well under 1 s on an idle
+// host, a whole boot up to 14 s under the full suite's load), and 600 s for
+// VARNOSK, whose 55-tick measurements make hundreds of thousands of driver
+// calls (under Jemm386 on QEMU's translated code each takes microseconds:
+// 12 s for one run on an idle host, a boot with two of them 93 s under load).
 int DefaultLimit(const std::string& line);
 
 // The command line running at the end of a stream: the text after its last
@@ -61,7 +63,7 @@ struct Request {
   // A command that has not returned after this long never will: the
   // limit for a command line, in seconds of the host's clock.
   std::function<int(const std::string& line)> limit_seconds = DefaultLimit;
-  int timeout_seconds = 300;
+  int timeout_seconds = 1500;
 };
 
 struct Result {

@@ -532,12 +532,12 @@ TEST(FreedosStream, TellsTheCommandRunning) {
   const LimitCase cases[] = {
       {"", "", 0},
       {e + "S", "", 0},
-      {e + "S" + e + "BTALMORE D", "TALMORE D", 15},
-      {e + "S" + e + "BVARNOSK /R", "VARNOSK /R", 120},
+      {e + "S" + e + "BTALMORE D", "TALMORE D", 30},
+      {e + "S" + e + "BVARNOSK /R", "VARNOSK /R", 600},
       {e + "S" + e + "BVARNOSK" + e + "T\x01\x02" + e + "1out" + e + "2" + e + "X" + nul, "", 0},
       {e + "S" + e + "BVARNOSK" + e + "T\x01\x02" + e + "1" + e + "2" + e + "X" + nul + e +
            "BKESTRIN d",
-       "KESTRIN d", 15},
+       "KESTRIN d", 30},
   };
   for (const LimitCase& c : cases) {
     std::string running = freedos::RunningCommand(c.stream);
