@@ -353,9 +353,8 @@
     transcript.textContent = '';
   }
 
-  async function stop() {
+  async function stop(answering) {
     const { ci, worker } = site;
-    const answering = !site.stopped;
     site.ci = null;
     site.worker = null;
     releaseAll();
@@ -373,9 +372,10 @@
   async function start(backend) {
     const generation = ++site.generation;
     const b = BACKENDS[backend] ? backend : DEFAULT;
-    await stop();
-    if (generation !== site.generation) return;
+    const answering = !site.stopped;
     Object.assign(site, { backend: b, stdout: '', firstPromptMs: null, error: null, stopped: null });
+    await stop(answering);
+    if (generation !== site.generation) return;
     clearOutput();
     say(`${BACKENDS[b].title} is starting...`);
     site.startedAt = performance.now();

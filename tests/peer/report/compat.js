@@ -150,9 +150,12 @@ function method(cells, id) {
   }
   if (seen.length === 0) return null;
   const texts = [...new Set(seen.map((s) => s.v))];
-  const text = texts.length === 1 ? texts[0]
-    : [...new Set(seen.map((s) => `${s.v} (from ${s.from})`))].join('; ');
   const differing = seen.filter((s) => s.differs);
+  // Each start of its own where the verdicts differ, or where only some of
+  // them differ from a real AT's: the cell says which run the mark is for.
+  const byStart = [...new Set(seen.map((s) => `${s.v} (from ${s.from})`))];
+  const text = byStart.length === 1 || (texts.length === 1 && (differing.length === 0 || differing.length === seen.length))
+    ? texts[0] : byStart.join('; ');
   const v = value(text, seen.map((s) => s.c), differing.length ? [...new Set(differing.map((s) => s.differs))].join('; ') : '');
   // The evidence of the mark: the first run that differs.
   if (differing.length) Object.defineProperty(v, 'evidence', { value: differing[0].c, enumerable: false });

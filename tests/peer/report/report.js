@@ -135,7 +135,7 @@ function compatTables(machines, cells, esc) {
   md.push('|---|' + shown.map(() => '---|').join(''));
   html.push('<h2 id="compatibility">Compatibility</h2>',
     '<p>Each cell is read from the program rows below it (the links name them). &#9888; marks a behaviour that differs',
-    'from a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); hover it, or see the notes under the table.',
+    'from a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); follow it to the row\'s output beside a real AT\'s, or see the notes under the table.',
     'The quirks are what the rows found after the programs (the keys left in the BIOS keyboard buffer; whether the 8042',
     'takes command 60h): recorded from the machines, not judged, as the simulated PC has no keyboard buffer and no IRQ1.</p>',
     '<div class="wide"><table class="compat"><tr><th>machine</th>' + shown.map((b) => `<th>${esc(b.title)}</th>`).join('') + '</tr>');
@@ -320,7 +320,7 @@ function build(peersDir, order = [], cellsDir = undefined, opts = {}) {
     'Rows named by a session ran one after the other in one session, the state carrying over.</p>');
   html.push(...compat.html);
   html.push('<h2>Machines</h2>',
-    '<table><tr><th>machine</th><th>what it is</th><th>runs</th><th>crashes</th><th>not as expected</th></tr>');
+    '<div class="wide"><table><tr><th>machine</th><th>what it is</th><th>runs</th><th>crashes</th><th>not as expected</th></tr>');
   for (const m of machines) {
     const mine = cells.filter((c) => c.machine === m.id);
     const n = mine.reduce((k, c) => k + (c.crashes || 0), 0);
@@ -328,7 +328,7 @@ function build(peersDir, order = [], cellsDir = undefined, opts = {}) {
     md.push(`| ${m.id} | ${m.title} | ${mine.length} | ${n} | ${bad} |`);
     html.push(`<tr><td>${esc(m.id)}</td><td>${esc(m.title)}</td><td>${mine.length}</td><td>${n}</td><td>${bad}</td></tr>`);
   }
-  html.push('</table>');
+  html.push('</table></div>');
   md.push('', `Program runs: ${cells.length}; emulator crashes (each retried once): ${crashes}; runs not as expected: ${failed.length}.`, '');
   html.push(`<p>Program runs: ${cells.length}; emulator crashes (each retried once): ${crashes}; runs not as expected: ${failed.length}.</p>`);
 

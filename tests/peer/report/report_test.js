@@ -135,6 +135,13 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   // The start that TALMORE D then KESTRIN E leave is named, not a second "from on".
   assert.strictEqual(text(row('QEMU 7.2 pc'), 'bios'),
     'works (from off); works (from on); no effect (from on after TALMORE D, then KESTRIN E)');
+  // A mark names the run it is for: its start, the command before it, and
+  // on a line of several machines the machine.
+  const dosbox = groups.find((g) => g.key === 'dosbox074');
+  assert.strictEqual(text(dosbox, 'port92'), 'works (from off); works (from on after DORVANT E)');
+  assert.strictEqual(dosbox.values.port92.differs, 'a real AT: no effect (from on after DORVANT E)');
+  assert.strictEqual(dosbox.values.port92.evidence.session, 'A20SCAN from off and from on');
+  assert.match(v86.values.int15.differs, /\(on v86-a20off\)$/);
   // Where only TALMORE and KESTRIN run, the start is port 92h's bit, said so.
   assert.strictEqual(text(groups.find((g) => g.key === 'dosboxx-8086'), 'start'), "port 92h's bit off");
   assert.strictEqual(text(row('Bochs'), 'gates'), 'one latch behind both');
