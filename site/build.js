@@ -8,7 +8,7 @@
 //   dosbox.conf     the machines: the settings of the peer machine each
 //   dosbox-x.conf   emulator starts as (suggested.js), A: the floppy
 //   <PAGE>.html     each manual, from the same DOS text as the release's .TXT
-//   report.html     the peer report (tests/peer/report/report.js) of the
+//   report.html     the peer report (release/report/report.js) of the
 //   rows/           committed snapshot of the peer cells, and its per-row views
 //   README.TXT      how to open the site (it must be served)
 //   THIRDPTY.TXT    the components of others it holds, and their sources
@@ -22,9 +22,9 @@ const os = require('os');
 const path = require('path');
 
 const ROOT = path.resolve(__dirname, '..');
-const { BASE_CONF } = require(path.join(ROOT, 'tests/peer/dosboxx/runner.js'));
+const { BASE_CONF } = require(path.join(ROOT, 'release/dosboxx/runner.js'));
 const { WIRED_MACHINES } = require(path.join(ROOT, 'tests/peer/dosboxx/matrix.js'));
-const report = require(path.join(ROOT, 'tests/peer/report/report.js'));
+const report = require(path.join(ROOT, 'release/report/report.js'));
 const SUGGESTED = require('./suggested.js');
 
 // The emulator files the page loads: the loader and both backends.
@@ -166,9 +166,9 @@ ${nav(pages, `${name}.html`)}
 }
 
 // The peer report as report.js writes it, from the committed snapshot of
-// the peer cells (tests/peer/report/cells, which ./peers.sh --refresh
+// the peer cells (release/report/cells, which ./peers.sh --refresh
 // writes), so the site needs no emulator run.
-const SNAPSHOT = path.join(ROOT, 'tests/peer/report/cells');
+const SNAPSHOT = path.join(ROOT, 'release/report/cells');
 
 function reportPage(out) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'a20site-report.'));

@@ -9,15 +9,14 @@
 // README.md beside this file) and writes OUT_DIR/REPORT.md,
 // OUT_DIR/report.html and, for each program row, OUT_DIR/rows/<row>.html:
 // what each machine printed beside what the simulated PC wired as a real AT
-// printed for the same commands, the lines that differ marked. --merge first joins PARTS_DIR/<machine>/*.jsonl (one
-// file per session, as the peer tests leave them) into
-// OUT_DIR/cells/<machine>.jsonl.
+// printed for the same commands, the lines that differ marked. --merge first
+// joins PARTS_DIR/<machine>/*.jsonl (one file per session, as the peer tests
+// leave them) into OUT_DIR/cells/<machine>.jsonl.
 
 const fs = require('fs');
 const path = require('path');
 const { BEHAVIOURS, summarize, rowAnchor, rowDiffers } = require('./compat');
-
-const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK', 'A20SCAN'];
+const { PROGRAMS } = require('../programs');
 
 function readJsonl(file) {
   const cells = [];
@@ -285,7 +284,8 @@ function build(peersDir, order = [], cellsDir = undefined, opts = {}) {
   const mdCell = (t) => t.replace(/\|/g, '\\|').replace(/</g, '&lt;').split('\n').map((l) => l === '' ? '&nbsp;' : l.replace(/^ +/, (s) => '&nbsp;'.repeat(s.length))).join('<br>');
 
   md.push('# A20 toolkit on peer machines', '');
-  md.push('What TALMORE, KESTRIN, DORVANT, BELMIRO, VARNOSK and A20SCAN printed on machines this project did not write.',
+  const named = `${PROGRAMS.slice(0, -1).join(', ')} and ${PROGRAMS[PROGRAMS.length - 1]}`;
+  md.push(`What ${named} printed on machines this project did not write.`,
     'First the compatibility table, machine by behaviour, read from the program rows; then one table per',
     'program, one column per machine. A cell marked ⚠ shows a behaviour that differs from a real',
     'AT\'s; the note under the table says how. Rows named by a session ran one after the other in one session, the',
@@ -402,7 +402,7 @@ function build(peersDir, order = [], cellsDir = undefined, opts = {}) {
   return { machines: machines.length, cells: cells.length, crashes, failed: failed.length, groups: compat.groups };
 }
 
-// The committed snapshot of the cells (tests/peer/report/cells): the report
+// The committed snapshot of the cells (release/report/cells): the report
 // of a release is built from it, so that it needs no emulator; a peers test
 // holds it against fresh runs, and ./peers.sh --refresh writes it again.
 // Fresh and committed cells agree when each machine both have shows the
