@@ -159,11 +159,12 @@ function compatTables(machines, cells, esc) {
       // what a real AT printed; the mark to the run that differs.
       const hlinks = v.from.map((a, i) => {
         const c = (v.cells || []).find((x) => rowAnchor(x.program, x.session || '', x.args || '') === a);
-        return `<a href="${rowHref(a, c)}" title="${esc(c ? rowLabel(c) : a)}">${i + 1}</a>`;
+        const where = esc(c ? `${rowLabel(c)} on ${c.machine}` : a);
+        return `<a href="${rowHref(a, c)}" title="${where}" aria-label="row ${i + 1}: ${where}">${i + 1}</a>`;
       }).join(' ');
       const e = v.evidence;
       const markHtml = v.differs ? ` <a class="mark" href="${e ? rowHref(rowAnchor(e.program, e.session || '', e.args || ''), e) : '#differs'}"` +
-        ` title="${esc(v.differs)}">&#9888;${n}</a>` : '';
+        ` title="${esc(v.differs)}" aria-label="&#9888;${n}: ${esc(v.differs)}; the row beside a real AT's">&#9888;${n}</a>` : '';
       htmlCells.push(`<td${v.differs ? ' class="differs"' : ''}>${esc(v.text)}` +
         (v.note ? ` <small>(${esc(v.note)})</small>` : '') + markHtml +
         (hlinks ? ` <small>rows: ${hlinks}</small>` : '') + '</td>');
