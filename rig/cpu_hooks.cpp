@@ -143,7 +143,7 @@ void Rig::OnInstruction(uint32_t address) {
   const uint8_t* code = &pc_.memory[physical];
   size_t length = pc_.memory.size() - physical;
   if (BeyondThe8086(code, length)) ++result_.counts.beyond_8086;
-  next_ = LookAhead(code, length);
+  LookAhead(code, length, &next_);
   far_transfer_ = next_.far_transfer;
   if (next_.interrupt_flag) {
     check_interrupt_flag_ = true;

@@ -67,8 +67,9 @@ bool BeyondThe8086(const uint8_t* code, size_t length) {
   return false;
 }
 
-NextInstruction LookAhead(const uint8_t* code, size_t length) {
-  NextInstruction next;
+void LookAhead(const uint8_t* code, size_t length, NextInstruction* result) {
+  NextInstruction& next = *result;
+  next = NextInstruction();
   uint8_t opcode = 0;
   uint8_t prefixes = 0;
   for (; prefixes < kMaxPrefixes && prefixes < length; ++prefixes) {
@@ -92,7 +93,6 @@ NextInstruction LookAhead(const uint8_t* code, size_t length) {
       next.release = uint16_t(code[prefixes + 1] | (code[prefixes + 2] << 8));
     }
   }
-  return next;
 }
 
 bool IsSoftwareInterrupt(const uint8_t* code, size_t length, uint32_t number) {

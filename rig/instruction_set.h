@@ -34,7 +34,10 @@ struct NextInstruction {
   bool flag_timed = true;
 };
 
-NextInstruction LookAhead(const uint8_t* code, size_t length);
+// Reads the instruction code begins with into next. (An out parameter: the
+// rig calls this for every instruction, and a returned struct assembled
+// byte by byte on the stack costs a stalled load there.)
+void LookAhead(const uint8_t* code, size_t length, NextInstruction* next);
 
 // True when the interrupt the processor reports came from the instruction
 // that code begins with (INT n, INT3, INTO, INT1), not from an exception.

@@ -47,8 +47,18 @@ RigResult Rig::Run() {
   uc_hook hook;
   uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(HookCode), this, 1, 0);
   uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(HookInterrupt), this, 1, 0);
+  // Every access outside the program's block is looked at, and those that
+  // begin in its last 7 bytes (an access is at most 8 bytes wide and may
+  // run past the end); unicorn calls the hook for an access by where it
+  // begins, and one inside the block needs no look.
+  uint32_t block_begin = Linear(load_.psp_segment, 0);
+  uint32_t block_end = block_begin + load_.block_paragraphs * 16;
+  if (block_begin > 0) {
+    uc_hook_add(uc, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                reinterpret_cast<void*>(HookMemory), this, 0, block_begin - 1);
+  }
   uc_hook_add(uc, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
-              reinterpret_cast<void*>(HookMemory), this, 1, 0);
+              reinterpret_cast<void*>(HookMemory), this, block_end - 7, 0xFFFFFFFF);
   uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(HookInvalid), this, 1,
               0);
   uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(HookIn), this, 1, 0,
