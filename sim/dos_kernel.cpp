@@ -1,5 +1,6 @@
 #include "dos_kernel.h"
 
+#include "board.h"
 #include "pc.h"
 #include "xms_driver.h"
 
@@ -20,6 +21,9 @@ void StartDos(Pc& pc) {
   uint32_t ticks = TickCount(pc);
   uint8_t midnight = pc.memory[kMidnightFlagAddress];
   EnableForDos(pc);
+  // The rest of the boot runs long after that switch: a slow gate has
+  // settled before any program starts.
+  SettleNow(pc.board);
   pc.clock = clock;
   SetTickCount(pc, ticks);
   pc.memory[kMidnightFlagAddress] = midnight;
