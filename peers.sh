@@ -4,7 +4,7 @@
 # compatibility report: build/peers/REPORT.md and build/peers/report.html.
 # Extra arguments go to ctest (for instance -R dosboxx-nohma). --refresh
 # (first) writes the fresh cells as the committed snapshot
-# (tests/peer/report/cells) the release's report is built from, when every
+# (release/report/cells) the release's report is built from, when every
 # row showed what its machine must show.
 # Exit status: ctest's (0 when every row showed what its machine must show
 # and the cells agree with the snapshot).
@@ -25,9 +25,9 @@ ctest --test-dir "$build" -L peers -j"$(nproc)" --output-on-failure "$@" || stat
 echo "peers.sh: peer rows took $(( $(date +%s) - started )) s" >&2
 cmake --build "$build" --target peers_report
 if [ $refresh -eq 1 ]; then
-  node "$root/tests/peer/report/report.js" --order "$build/peer/sessions.txt" \
-    --refresh-snapshot "$root/tests/peer/report/cells" "$build/peers" > /dev/null
-  echo "peers.sh: snapshot written to tests/peer/report/cells" >&2
+  node "$root/release/report/report.js" --order "$build/peer/sessions.txt" \
+    --refresh-snapshot "$root/release/report/cells" "$build/peers" > /dev/null
+  echo "peers.sh: snapshot written to release/report/cells" >&2
   # What failed is run again: the snapshot check now passes, anything else
   # keeps its verdict.
   status=0

@@ -56,7 +56,7 @@ if [ $dosbox = 1 ]; then
   printf '%s\n' "---------+----------------------------------+----------------------------------+---------------------------------"
   for cycles in $cycles_list; do
     out="$work/out-$cycles"
-    if ! bash "$root/tests/peer/dosbox_run.sh" --timeout 300 --set "cpu.core=normal" \
+    if ! bash "$root/release/dosbox_run.sh" --timeout 300 --set "cpu.core=normal" \
         --set "cpu.cycles=fixed $cycles" "$work/drive" "$out" \
         "XMSLOOP.COM" "VARNOSK.EXE" "VARNOSK.EXE /R" 2> "$work/err-$cycles"; then
       echo "$cycles: the DOSBox session failed:" >&2

@@ -145,6 +145,19 @@ macro(_a20_dos_program_name_and_stack caller)
   endif()
 endmacro()
 
+# Records on the program's target what the host build takes from it
+# (CMakeLists.txt, the program table and the program logic): its entry
+# function (A20_ENTRY) and its own sources as absolute paths (A20_SOURCES),
+# without the DOS provider.
+function(_a20_dos_program_record NAME ENTRY)
+  set(sources)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(source "${source}" ABSOLUTE)
+    list(APPEND sources "${source}")
+  endforeach()
+  set_target_properties(dos_${NAME} PROPERTIES A20_ENTRY "${ENTRY}" A20_SOURCES "${sources}")
+endfunction()
+
 function(add_dos_program NAME)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ENTRY;STACK;OUTPUT_DIRECTORY" "SOURCES")
   if(ARG_UNPARSED_ARGUMENTS)
@@ -208,6 +221,7 @@ function(add_dos_program NAME)
     VERBATIM)
 
   add_custom_target(dos_${NAME} ALL DEPENDS "${exe}")
+  _a20_dos_program_record(${NAME} ${ARG_ENTRY} ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAMS "${ARG_OUTPUT_DIRECTORY}/${NAME}")
   set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAM_TARGETS dos_${NAME})
 endfunction()

@@ -2,9 +2,9 @@
 # FREEDOS/A20TOOLS.ZIP and SHA256.TXT, written to dist/ by scripts/release.sh.
 #
 # Include this from the top-level CMakeLists.txt after A20_RELEASE_PROGRAMS
-# is set and every program in it has its add_dos_program. The list is the
-# one place that says what ships: the ZIP, the floppy, the FreeDOS package,
-# the manual pages (doc/<NAME>.TXT) and the release tests all follow it.
+# is read from tools/programs.txt. That list is the one place that says what
+# ships: the ZIP, the floppy, the FreeDOS package, the manual pages
+# (doc/<NAME>.TXT) and the release tests all follow it.
 #
 # What scripts/release.sh and the tests need from this build goes into
 # release/release.conf, a file of shell assignments.
@@ -15,11 +15,8 @@ set(A20_RELEASE_DIST ${PROJECT_SOURCE_DIR}/dist)
 
 set(_a20_release_targets)
 foreach(program IN LISTS A20_RELEASE_PROGRAMS)
-  if(NOT TARGET dos_${program})
-    message(FATAL_ERROR "A20_RELEASE_PROGRAMS names ${program}, which has no add_dos_program")
-  endif()
   if(NOT EXISTS ${PROJECT_SOURCE_DIR}/doc/${program}.TXT)
-    message(FATAL_ERROR "A20_RELEASE_PROGRAMS names ${program}: its manual page doc/${program}.TXT is missing")
+    message(FATAL_ERROR "tools/programs.txt names ${program}: its manual page doc/${program}.TXT is missing")
   endif()
   list(APPEND _a20_release_targets dos_${program})
 endforeach()
@@ -39,7 +36,7 @@ A20_EMULATORS_DIR='${A20_EMULATORS_DIR}'
 # What the release is made of: the DOS programs, and the simulated PC that
 # runs the manuals' sample screens.
 add_custom_target(release_programs DEPENDS ${_a20_release_targets})
-# The web site's emulators (npm emulators, tests/peer/dosboxx).
+# The web site's emulators (npm emulators, release/CMakeLists.txt).
 add_dependencies(release_programs emulators_npm)
 add_custom_target(release_inputs DEPENDS release_programs a20sim-run)
 
@@ -50,6 +47,10 @@ add_custom_target(release
   DEPENDS release_inputs
   USES_TERMINAL
   VERBATIM)
+
+if(NOT A20_TESTS)
+  return()
+endif()
 
 # ---------------------------------------------------------------------------
 # Tests, label "release". release.build writes dist/ (from this build, as it

@@ -1,7 +1,12 @@
 #include "exe.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace rig {
 
@@ -13,6 +18,19 @@ uint16_t Word(const std::vector<uint8_t>& bytes, size_t at) {
 
 // Conventional memory is 640 KiB; no load module can be larger.
 constexpr uint32_t kLargestModule = 0xA0000;
+
+// The header counts the file's image in 512-byte pages, in one word: a
+// longer file holds nothing DOS would load.
+constexpr uint32_t kLargestMzFile = 0xFFFFu * 512;
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
 
 }  // namespace
 
@@ -69,12 +87,61 @@ bool ParseMz(const std::vector<uint8_t>& file, MzImage* image, std::string* erro
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + path;
+  // Only a regular file can be an .EXE. The path is looked at before it is
+  // opened, so that a FIFO is refused without waiting for a writer, and
+  // opened without blocking in case it changed in between; the open file
+  // itself is then what is checked and read.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!S_ISREG(info.st_mode)) {
+    *error = path + ": " + KindOf(info.st_mode) + ", not an .EXE file";
+    return false;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok || !S_ISREG(info.st_mode)) {
+    *error = ok ? path + ": " + KindOf(info.st_mode) + ", not an .EXE file"
+                : "cannot read " + path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  if (uint64_t(info.st_size) > kLargestMzFile) {
+    *error = path + ": " + std::to_string(info.st_size) +
+             " bytes, larger than an MZ header can describe (" +
+             std::to_string(kLargestMzFile) + ")";
+    close(fd);
+    return false;
+  }
+  // Read to the end, but never beyond what an .EXE can hold, even if the
+  // file grows while it is read.
+  bytes->assign(size_t(info.st_size) + 1, 0);
+  size_t got = 0;
+  while (got <= kLargestMzFile) {
+    if (got == bytes->size()) bytes->resize(std::min<size_t>(2 * got, kLargestMzFile + 1));
+    ssize_t n = read(fd, bytes->data() + got, bytes->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  if (got > kLargestMzFile) {
+    *error = path + ": larger than an MZ header can describe (" +
+             std::to_string(kLargestMzFile) + " bytes)";
+    return false;
+  }
+  bytes->resize(got);
   return true;
 }
 

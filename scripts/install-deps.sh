@@ -19,8 +19,9 @@ packages=(
   # the web site's test (tests/site): the browser puppeteer-core drives
   chromium
 )
-# Node and npm for the DOSBox-X peer rows (npm ci of tests/peer/dosboxx); a
-# Node that brings its own npm needs no Debian npm (the two conflict).
+# Node and npm for the web site and the DOSBox-X peer rows (npm ci of
+# release/dosboxx); a Node that brings its own npm needs no Debian npm (the
+# two conflict).
 command -v node > /dev/null 2>&1 || packages+=(nodejs)
 command -v npm > /dev/null 2>&1 || packages+=(npm)
 

@@ -22,7 +22,7 @@
 #                                      goes to a file); after " :: " the prompt
 #                                      shown, when it is not the command line
 #
-#   .. dosbox DORVANT E                runs in DOSBox 0.74 (tests/peer/dosbox_run.sh,
+#   .. dosbox DORVANT E                runs in DOSBox 0.74 (release/dosbox_run.sh,
 #   .. end                             XMS on); "dosbox-noxms" without XMS
 #
 #   .. dosbox --cycles=20000 VARNOSK   the same at a fixed speed (core=normal,
@@ -276,7 +276,7 @@ run_dosbox() {
   [ ${#samples[@]} -gt 0 ] || return 0
   local i k session="$work/dosbox.$page.$xms.${samples[0]}"
   for i in "${samples[@]}"; do cmds+=("$(cat "$work/$page/$i.prompt")"); done
-  if ! bash "$root/tests/peer/dosbox_run.sh" --xms "$xms" "${settings[@]+"${settings[@]}"}" \
+  if ! bash "$root/release/dosbox_run.sh" --xms "$xms" "${settings[@]+"${settings[@]}"}" \
        "$A20_DOS_DIR" "$session" "${cmds[@]}" > "$session.log" 2>&1; then
     { cat "$session.log"; echo "doc/$page.TXT: the DOSBox session failed"; } >> "$work/faults"
     return

@@ -29,7 +29,7 @@
 #                       (the test release.manual_samples does that on its own)
 #
 # Which programs ship and the version number come from the build
-# (A20_RELEASE_PROGRAMS and the project version in CMakeLists.txt). The
+# (tools/programs.txt and the project version in CMakeLists.txt). The
 # LSM's Primary-site: is $A20_PRIMARY_SITE where set (the place the release
 # is published), else a pointer to the release files themselves.
 #
@@ -204,7 +204,7 @@ ZIP_DOS=1 zip_files "$stage/out/FREEDOS/A20TOOLS.ZIP" "$pkg" "${pkg_files[@]}"
 # --- the web site ---------------------------------------------------------------
 # A static folder: the DOS prompt (npm emulators, with the floppy above), the
 # manuals as pages of the same DOS text, the peer report (from the committed
-# snapshot of the peer rows, tests/peer/report/cells). The archive holds
+# snapshot of the peer rows, release/report/cells). The archive holds
 # it as one folder, A20SITE/, its files in name order.
 [ -f "${A20_EMULATORS_DIR:-}/package.json" ] ||
   fail "npm emulators is missing in ${A20_EMULATORS_DIR:-(no A20_EMULATORS_DIR)}: build the target emulators_npm"

@@ -39,8 +39,11 @@ bool ReadBackA20(const Board& board, bool own_bit) {
     case A20Gates::OneLatch:
     case A20Gates::LockedOn:
     case A20Gates::LockedOff: return board.a20;
-    default: return own_bit;
+    case A20Gates::Or:
+    case A20Gates::LastWrite:
+    case A20Gates::None: return own_bit;
   }
+  return own_bit;
 }
 
 void NoteWrapTestRead(Board& board) {
@@ -68,7 +71,9 @@ void ConnectBoard(Board& board, const Kbc& kbc, const Port92& port92) {
     case A20Gates::None:
     case A20Gates::LockedOn: board.a20 = true; break;
     case A20Gates::LockedOff: board.a20 = false; break;
-    default: board.a20 = board.kbc_a20 || board.port92_a20;
+    case A20Gates::Or:
+    case A20Gates::LastWrite:
+    case A20Gates::OneLatch: board.a20 = board.kbc_a20 || board.port92_a20; break;
   }
   MemoryFollows(board);
   board.settle_left = 0;

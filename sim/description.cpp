@@ -240,23 +240,17 @@ constexpr uint64_t kXmsCostMaxNs = 60000000000;
 // The options, one row each
 // ---------------------------------------------------------------------------
 
-std::vector<MachineOption> MakeMachineOptions() {
-  const Pc& defaults = DefaultPc();
-  const XmsGate gate = defaults.xms.gate;
-  const std::string xms_help =
-      "the XMS driver behind INT 2Fh (default {}: XMS " + VersionText(defaults.xms.version) +
-      ", revision " + VersionText(defaults.xms.revision) + ", " +
-      (defaults.xms.hma_dx != 0 ? "HMA" : "no HMA") + ", entry " + FarText(defaults.xms.entry) +
-      ", switching A20 through " +
-      (gate == XmsGate::Kbc ? "the 8042" : gate == XmsGate::Port92 ? "port 92h" : "nothing") +
-      ")";
+// One maker per device: each lists that device's options, in the order the
+// help shows them, with the defaults of the PC as ResetPc builds it.
+
+std::vector<MachineOption> Port92Options() {
   return {
-      // --- Port 92h
       Choice("--port92", In(&Pc::port92, &Port92::mode),
              {{"present", Port92Mode::Present},
               {"absent", Port92Mode::Absent},
               {"readonly", Port92Mode::ReadOnly}},
-             "port 92h; absent reads FFh and ignores writes; HEX: present, holding that byte",
+             "port 92h; absent reads FFh and ignores writes; HEX is short for "
+             "--port92=present --port92-value=HEX",
              "HEX",
              [](Pc& pc, Value v) {
                if (!ParseHex(v, &pc.port92.value)) return false;
@@ -265,8 +259,11 @@ std::vector<MachineOption> MakeMachineOptions() {
              }),
       Hex("--port92-value", In(&Pc::port92, &Port92::value),
           "the byte port 92h holds at start (default {})"),
+  };
+}
 
-      // --- The 8042
+std::vector<MachineOption> KbcOptions() {
+  return {
       Choice("--a20", KbcA20Bit{}, {{"on", true}, {"off", false}},
              "A20 through the 8042 output port bit 1, as the BIOS leaves it"),
       Hex("--kbc-out", In(&Pc::kbc, &Kbc::output_port),
@@ -276,7 +273,7 @@ std::vector<MachineOption> MakeMachineOptions() {
         "answering N reads later; input buffer stuck full (takes nothing); output buffer "
         "stuck full with HEX (answers never get through); never answering (port 60h keeps "
         "its last byte, HEX, default " +
-            HexText(defaults.kbc.data, 2) + ")"},
+            HexText(DefaultPc().kbc.data, 2) + ")"},
        [](Pc& pc, Value v) { return ParseKbcMode(v, &pc.kbc); }},
       Hex("--kbc-cmd", In(&Pc::kbc, &Kbc::command_byte),
           "the 8042 command byte at start (default {})"),
@@ -287,7 +284,15 @@ std::vector<MachineOption> MakeMachineOptions() {
          pc.kbc.output_full = true;
          return true;
        }},
+      Choice("--kbc-d1", In(&Pc::kbc, &Kbc::ignores_d1), {{"take", false}, {"ignore", true}},
+             "whether the 8042 carries out D1h (default {}); ignore drops the command and its "
+             "byte goes to the keyboard, so the output port keeps its byte"),
+  };
+}
 
+// The A20 gate between the two devices and the memory.
+std::vector<MachineOption> BoardOptions() {
+  return {
       Decimal("--a20-settle", "N", In(&Pc::board, &Board::settle_tests), 0, UINT32_MAX,
               "the memory follows a change of the A20 gate only after N wrap tests (each "
               "begins with a read of 0000:0000) have still seen the old state (default {}: "
@@ -311,22 +316,26 @@ std::vector<MachineOption> MakeMachineOptions() {
              "whether the memory wraps while the A20 line is off (default {}); never, as "
              "DOSBox-X's a20=on_fake: the gates, the driver and the BIOS see the line switch, "
              "a read above 1 MB always reaches it"),
-      Choice("--kbc-d1", In(&Pc::kbc, &Kbc::ignores_d1), {{"take", false}, {"ignore", true}},
-             "whether the 8042 carries out D1h (default {}); ignore drops the command and its "
-             "byte goes to the keyboard, so the output port keeps its byte"),
+  };
+}
 
-      // --- The BIOS clock
+std::vector<MachineOption> ClockOptions() {
+  return {
       {{"--start-tick", "N",
         "the BIOS tick count at start (0 to " + std::to_string(kTicksPerDay - 1) +
-            ", default " + std::to_string(TickCount(defaults)) + ")"},
+            ", default " + std::to_string(TickCount(DefaultPc())) + ")"},
        [](Pc& pc, Value v) {
          uint64_t ticks = 0;
          if (!ParseDecimal(v, kTicksPerDay - 1, &ticks)) return false;
          SetTickCount(pc, uint32_t(ticks));
          return true;
        }},
+  };
+}
 
-      // --- The BIOS A20 service behind INT 15h (bios_a20_service.h)
+// The BIOS A20 service behind INT 15h (bios_a20_service.h).
+std::vector<MachineOption> BiosA20Options() {
+  return {
       Choice("--bios-a20", In(&Pc::bios_a20, &BiosA20::mode),
              {{"present", BiosA20Mode::Present},
               {"absent", BiosA20Mode::Absent},
@@ -348,8 +357,20 @@ std::vector<MachineOption> MakeMachineOptions() {
       Hex("--bios-a20-support", In(&Pc::bios_a20, &BiosA20::support),
           "BX of 2403h, the gates the BIOS claims: bit 0 the 8042, bit 1 port 92h (default "
           "{})"),
+  };
+}
 
-      // --- The XMS driver
+std::vector<MachineOption> XmsOptions() {
+  const XmsDriver& defaults = DefaultPc().xms;
+  const XmsGate gate = defaults.gate;
+  const std::string xms_help =
+      "the XMS driver behind INT 2Fh (default {}: XMS " + VersionText(defaults.version) +
+      ", revision " + VersionText(defaults.revision) + ", " +
+      (defaults.hma_dx != 0 ? "HMA" : "no HMA") + ", entry " + FarText(defaults.entry) +
+      ", switching A20 through " +
+      (gate == XmsGate::Kbc ? "the 8042" : gate == XmsGate::Port92 ? "port 92h" : "nothing") +
+      ")";
+  return {
       Choice("--xms", In(&Pc::xms, &XmsDriver::present), {{"present", true}, {"absent", false}},
              xms_help),
       Hex("--xms-check-al", In(&Pc::xms, &XmsDriver::check_al),
@@ -379,9 +400,8 @@ std::vector<MachineOption> MakeMachineOptions() {
           "BX of function 00h, the driver revision (default {})"),
       Choice("--hma", In(&Pc::xms, &XmsDriver::hma_dx),
              {{"present", uint16_t(0x0001)}, {"absent", uint16_t(0x0000)}},
-             "DX of function 00h: 0001h or 0000h (default {})"),
-      {{"--xms-dx", "HEX4", "DX of function 00h, any word"},
-       [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.hma_dx); }},
+             "DX of function 00h: 0001h or 0000h, or any word HEX4 (default {})", "HEX4",
+             [](Pc& pc, Value v) { return ParseHex(v, &pc.xms.hma_dx); }),
       Choice("--xms-gate", In(&Pc::xms, &XmsDriver::gate),
              {{"kbc", XmsGate::Kbc}, {"port92", XmsGate::Port92}, {"none", XmsGate::None}},
              "how local enable and disable (05h/06h, counted) switch A20, by the driver's "
@@ -418,19 +438,38 @@ std::vector<MachineOption> MakeMachineOptions() {
               "virtual time of each driver call (default {}), from " +
                   std::to_string(kXmsCostMinNs) + " to " + std::to_string(kXmsCostMaxNs) +
                   " (1 microsecond to 1 minute)"),
+  };
+}
 
-      // --- DOS
+std::vector<MachineOption> DosOptions() {
+  return {
       Choice("--dos", In(&Pc::dos, &DosKernel::high), {{"low", false}, {"high", true}},
              "where DOS runs (default {}); high (DOS=HIGH, in the HMA, with an XMS driver "
              "present): DOS makes one local enable at its start, so A20 is on when the "
              "program starts, and at every INT 21h call that finds the line off it makes "
              "another before it goes on"),
+  };
+}
+
+// DOS's handles 1 and 2.
+std::vector<MachineOption> ConsoleOptions() {
+  return {
       {{"--stdout", "ok|fail:CODE|full:BYTES",
         "DOS handle 1: every write fails with CODE, or the disk is full after BYTES"},
        [](Pc& pc, Value v) { return ParseStream(v, &pc.console.out); }},
       {{"--stderr", "ok|fail:CODE|full:BYTES", "the same for handle 2"},
        [](Pc& pc, Value v) { return ParseStream(v, &pc.console.err); }},
   };
+}
+
+std::vector<MachineOption> MakeMachineOptions() {
+  std::vector<MachineOption> rows;
+  for (auto maker : {Port92Options, KbcOptions, BoardOptions, ClockOptions, BiosA20Options,
+                     XmsOptions, DosOptions, ConsoleOptions}) {
+    std::vector<MachineOption> device = maker();
+    rows.insert(rows.end(), device.begin(), device.end());
+  }
+  return rows;
 }
 
 // Help columns: the option, then its text from column 28, wrapped at 79.

@@ -134,8 +134,9 @@ struct Fault : std::runtime_error {
 // tick count at 0, an empty command tail, the board connected.
 void ResetPc(Pc& pc);
 
-// The A20 line as the board's gate drives it: the 8042 output port bit 1
-// OR port 92h bit 1, or on a latching board the last one written.
+// The A20 line as the board's gate drives it (board.h): the 8042 output
+// port bit 1 OR port 92h bit 1; on a latching board the last one written;
+// always on without a gate; as named on a locked board.
 bool A20Line(const Pc& pc);
 // The line the memory follows: the gate's, unless a slow gate has not
 // settled yet (board.h). Addresses above 1 MB go by this one.

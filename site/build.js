@@ -7,7 +7,7 @@
 //   index.html      the DOS prompt (dos.js, the emulators' files in emulators/)
 //   dosbox.conf     the machine: the peer rows' DOSBox-X settings, A: the floppy
 //   <PAGE>.html     each manual, from the same DOS text as the release's .TXT
-//   report.html     the peer report (tests/peer/report/report.js) of the
+//   report.html     the peer report (release/report/report.js) of the
 //                   committed snapshot of the peer cells
 //
 // Nothing here depends on the time or the folder it runs in: the same inputs
@@ -18,8 +18,8 @@ const os = require('os');
 const path = require('path');
 
 const ROOT = path.resolve(__dirname, '..');
-const { BASE_CONF } = require(path.join(ROOT, 'tests/peer/dosboxx/runner.js'));
-const report = require(path.join(ROOT, 'tests/peer/report/report.js'));
+const { BASE_CONF } = require(path.join(ROOT, 'release/dosboxx/runner.js'));
+const report = require(path.join(ROOT, 'release/report/report.js'));
 
 // The emulator files the page loads: the loader and both backends.
 const EMULATOR_FILES = ['emulators.js', 'wdosbox.js', 'wdosbox.wasm', 'wdosbox-x.js', 'wdosbox-x.wasm'];
@@ -90,9 +90,9 @@ ${nav(pages, `${name}.html`)}
 }
 
 // The peer report as report.js writes it, from the committed snapshot of
-// the peer cells (tests/peer/report/cells, which ./peers.sh --refresh
+// the peer cells (release/report/cells, which ./peers.sh --refresh
 // writes), so the site needs no emulator run.
-const SNAPSHOT = path.join(ROOT, 'tests/peer/report/cells');
+const SNAPSHOT = path.join(ROOT, 'release/report/cells');
 
 function reportPage() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'a20site-report.'));

@@ -363,12 +363,12 @@ TEST(Belmiro, TheTestsReuseTheReportsPack) {
   // test that cleared the pack, or used one of its own, would hand the
   // driver zeros. The scripted first answer leaves its BL for the second.
   const PackCase cases[] = {
-      {"--xms-version=030A --xms-revision=0206 --xms-dx=1234 --xms-script=05:0001:5A", 0x05,
+      {"--xms-version=030A --xms-revision=0206 --hma=1234 --xms-script=05:0001:5A", 0x05,
        0x06, 0x5A},
-      {"--a20=on --xms-version=030A --xms-revision=0206 --xms-dx=1234 --xms-script=06:0001:C3",
+      {"--a20=on --xms-version=030A --xms-revision=0206 --hma=1234 --xms-script=06:0001:C3",
        0x06, 0x05, 0xC3},
       // A failed first test hands its fields on as well.
-      {"--xms-version=030A --xms-revision=0206 --xms-dx=1234 --xms-script=05:0000:82", 0x05,
+      {"--xms-version=030A --xms-revision=0206 --hma=1234 --xms-script=05:0000:82", 0x05,
        0x06, 0x82},
   };
   for (const PackCase& c : cases) {

@@ -102,9 +102,9 @@ TEST(XmsDriver, VersionFunction) {
   } cases[] = {
       {"", 0x0300, 0x035F, 0x0001},
       {"--xms-version=030A --xms-revision=0206 --hma=absent", 0x030A, 0x0206, 0x0000},
-      {"--xms-dx=0101", 0x0300, 0x035F, 0x0101},
+      {"--hma=0101", 0x0300, 0x035F, 0x0101},
       {"--hma=absent --hma=present", 0x0300, 0x035F, 0x0001},
-      {"--xms-version=0200h --xms-dx=FFFF", 0x0200, 0x035F, 0xFFFF},
+      {"--xms-version=0200h --hma=FFFF", 0x0200, 0x035F, 0xFFFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.machine);
@@ -447,7 +447,7 @@ TEST(XmsDriver, DriverTraceKeepsItsPlaceInTheProgramsTrace) {
             (std::vector<std::string>{"in 92h=00h", "out 92h=02h", "in 92h=02h", "out 92h=00h"}));
   // The trace file shows them in the order they were made, each marked.
   std::stringstream text;
-  sim::WriteTrace(pc, text);
+  runner::WriteTrace(pc, text);
   EXPECT_EQ(text.str(),
             "out 92h=00h\nxms in 92h=00h\nxms out 92h=02h\nin 92h=02h\nxms in 92h=02h\n"
             "xms out 92h=00h\n");
@@ -541,7 +541,7 @@ TEST(XmsDriver, MachineOptionsRefuseBadValues) {
       "--xms=maybe",          "--xms-check-al=100",    "--xms-check-al=",
       "--xms-check-ah=G0",    "--xms-check-bx=10000",    "--xms-entry=0FE1",      "--xms-entry=0FE1:",
       "--xms-entry=10000:0",  "--xms-version=12345",   "--xms-revision=-1",
-      "--hma=yes",            "--xms-dx=",             "--xms-gate=bios",
+      "--hma=yes",            "--hma=",    "--hma=10000", "--xms-gate=bios",
       "--xms-script=07",      "--xms-script=07:0001",  "--xms-script=107:0001:00",
       "--xms-script=07:10000:00", "--xms-script=07:0001:100", "--xms-script=07:0001:00,",
       "--xms-cost=-5",        "--xms-cost=fast",       "--xms-cost=",
@@ -567,7 +567,7 @@ TEST(XmsDriver, HelpListsEveryOption) {
   std::string help = sim::MachineOptionsHelp();
   for (const char* option :
        {"--xms=present|absent", "--xms-check-al=", "--xms-check-ah=", "--xms-check-bx=", "--xms-entry=SEG:OFF",
-        "--xms-version=", "--xms-revision=", "--hma=present|absent", "--xms-dx=",
+        "--xms-version=", "--xms-revision=", "--hma=present|absent|HEX4",
         "--xms-gate=kbc|port92|none", "--xms-script=FN:AX:BL", "--xms-cost=NS",
         "--xms-disable-at-zero=switch|fail", "--xms-enable-gate=always|first",
         "--dos=low|high"}) {

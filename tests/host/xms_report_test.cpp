@@ -129,7 +129,7 @@ TEST(ReportXmsDriver, HmaOnlyForExactlyOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dx);
     ReportRun r;
-    Report(r, std::string("--xms-dx=") + c.dx);
+    Report(r, std::string("--hma=") + c.dx);
     const std::string& out = r.run.out();
     ASSERT_GE(out.size(), std::string(c.line).size());
     EXPECT_EQ(out.substr(out.size() - std::string(c.line).size()), c.line);

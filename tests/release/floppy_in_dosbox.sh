@@ -37,7 +37,7 @@ for p in "${programs[@]}"; do
   done
 done
 
-bash "$root/tests/peer/dosbox_run.sh" --floppy "$dist/A20TOOLS.IMG" \
+bash "$root/release/dosbox_run.sh" --floppy "$dist/A20TOOLS.IMG" \
   "$A20_DOS_DIR" "$scratch/out" "${commands[@]}" ||
   check_failed "the DOSBox session did not run to its end"
 

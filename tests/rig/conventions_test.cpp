@@ -3,9 +3,12 @@
 // processor check on a 386, the instruction counts, and the a20rig-run
 // command against a20sim-run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -121,8 +124,8 @@ TEST(RigOutputErrors, EndWithTheReportAndTheDosErrorAsExitCode) {
 // ---------------------------------------------------------------------------
 
 TEST(RigStartUp, ProcessorCheckLetsA386Through) {
-  for (const char* program :
-       {"TALMORE", "KESTRIN", "DORVANT", "BELMIRO", "VARNOSK", "A20SCAN"}) {
+  for (const Program* shipped = ProgramsBegin(); shipped != ProgramsEnd(); ++shipped) {
+    const char* program = shipped->name;
     SCOPED_TRACE(program);
     rig::RigRun run;
     // /? keeps VARNOSK's measurement out of it.
@@ -228,6 +231,56 @@ std::string LastLine(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// What a20rig-run takes for PROGRAM as a path: a regular file no longer than
+// an MZ header can describe (65535 pages of 512 bytes). Anything else is a
+// usage error naming the path, known before a byte is read: a FIFO is not
+// opened (an open would wait for a writer), /dev/zero is not read for ever.
+// Each run is under timeout(1), so that one that blocks fails the row.
+TEST(RigCommand, ProgramPathMustBeAnExeSizedRegularFile) {
+  const std::string dir = ::testing::TempDir() + "rig_paths_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string folder = dir + "/SOMEDIR.EXE";
+  const std::string fifo = dir + "/FIFO.EXE";
+  const std::string largest = dir + "/LARGEST.EXE";
+  const std::string too_large = dir + "/HUGE.EXE";
+  const uint64_t kLargest = 65535ull * 512;
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [path, size] : {std::pair{largest, kLargest}, {too_large, kLargest + 1}}) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0);  // sparse: no disk used
+  }
+  struct Case {
+    std::string path;
+    std::string last_line;  // after "a20rig-run: usage error: "
+  } const cases[] = {
+      {folder, folder + ": a directory, not an .EXE file"},
+      {dir + "/", dir + "/: a directory, not an .EXE file"},
+      {"/dev/zero", "/dev/zero: a character device, not an .EXE file"},
+      {fifo, fifo + ": a FIFO, not an .EXE file"},
+      {too_large, too_large + ": 33553921 bytes, larger than an MZ header can describe "
+                  "(33553920)"},
+      // The largest file is read, and judged by its header.
+      {largest, largest + ": not an MZ executable"},
+      {dir + "/NONE.EXE", "cannot open " + dir + "/NONE.EXE: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Command run = RunCommand("timeout 20 " + std::string(A20_RIG_RUN) + " " + c.path);
+    EXPECT_EQ(run.status, 2) << run.err;
+    const std::string expected = "a20rig-run: usage error: " + c.last_line + "\n";
+    for (const std::string* stream : {&run.out, &run.err}) {
+      ASSERT_GE(stream->size(), expected.size()) << *stream;
+      EXPECT_EQ(stream->substr(stream->size() - expected.size()), expected);
+    }
+  }
+  for (const std::string& path : {largest, too_large, fifo}) std::remove(path.c_str());
+  rmdir(folder.c_str());
+  rmdir(dir.c_str());
+}
+
 // The runners' own statuses 2 and 3 are codes a program can end with too:
 // a last line on both streams says when the status is the runner's. A far
 // call into the program itself (once a run that repeated itself for
@@ -250,6 +303,17 @@ TEST(RigCommand, RunnerStatusesSayWhoseTheyAre) {
        "a20sim-run: usage error: no program NOSUCH (programs: "},
       {std::string(A20_RIG_RUN) + " --budget=x TALMORE", 2,
        "a20rig-run: usage error: bad option: --budget=x"},
+      // An instruction takes at most one tick of the BIOS clock (54925493 ns);
+      // a dearer one, up to 2^64 where the clock would wrap, is refused.
+      {std::string(A20_RIG_RUN) + " --instruction-ns=54925493 TALMORE", 0, nullptr},
+      {std::string(A20_RIG_RUN) + " --instruction-ns=54925494 TALMORE", 2,
+       "a20rig-run: usage error: bad option: --instruction-ns=54925494"},
+      {std::string(A20_RIG_RUN) + " --instruction-ns=1000000000000000 TALMORE", 2,
+       "a20rig-run: usage error: bad option: --instruction-ns=1000000000000000"},
+      {std::string(A20_RIG_RUN) + " --instruction-ns=18446744073709551615 TALMORE", 2,
+       "a20rig-run: usage error: bad option: --instruction-ns=18446744073709551615"},
+      {std::string(A20_RIG_RUN) + " --instruction-ns=-1 TALMORE", 2,
+       "a20rig-run: usage error: bad option: --instruction-ns=-1"},
       {std::string(A20_RIG_RUN) + " --stdout=fail:3 TALMORE", 3, nullptr},
       {std::string(A20_SIM_RUN) + " --stdout=fail:2 TALMORE", 2, nullptr},
   };

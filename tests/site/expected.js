@@ -1,7 +1,7 @@
 'use strict';
 // What each program must print at the site's DOS prompt, from the peer rows
 // (tests/peer/dosboxx), as captured: the committed snapshot of their cells
-// (tests/peer/report/cells), which the peers' one judge holds. The page
+// (release/report/cells), which the peers' one judge holds. The page
 // starts the machine every peer session starts from, so a fresh machine
 // there shows what a fresh peer machine shows.
 //
@@ -22,7 +22,7 @@ const path = require('path');
 const PEER = path.join(__dirname, '..', 'peer', 'dosboxx');
 const X = require(path.join(PEER, 'expect.js'));
 const { allSessions } = require(path.join(PEER, 'matrix.js'));
-const SNAPSHOT = path.join(__dirname, '..', 'peer', 'report', 'cells');
+const SNAPSHOT = path.join(__dirname, '..', '..', 'release', 'report', 'cells');
 
 // The peer machine each backend starts as.
 const PEER_OF = { dosboxx: 'dosboxx', dosbox: 'dosbox074' };

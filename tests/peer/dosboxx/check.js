@@ -11,7 +11,7 @@
 // facts: the simulated PC has no keyboard buffer and no IRQ1, so the
 // judge does not compare them; the compatibility table shows them.
 // With --cells, the rows go to DIR/MACHINE/SESSION.jsonl as report cells
-// (see tests/peer/report/README.md), the one place they are written. On a
+// (see release/report/README.md), the one place they are written. On a
 // machine the simulated PC can be wired as (matrix.js WIRED_MACHINES) the
 // cells carry its descriptions and no verdict: the one judge
 // (tests/peer/judge, ctest peer_cells_judge) gives it. The other machines'
@@ -24,11 +24,10 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { runSession } = require('./runner');
+const { runSession } = require('../../../release/dosboxx/runner');
 const { allSessions } = require('./matrix');
 const { mismatch } = require('./expect');
-
-const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK', 'A20SCAN'];
+const { PROGRAMS } = require('../../../release/programs');
 
 function commandOf(row) {
   if (row.line) return row.line;
@@ -38,7 +37,7 @@ function commandOf(row) {
 // DOSBox 0.74 through the existing harness (output redirected to files,
 // which is safe there; handle 2 is not captured).
 function runDosbox074(dosDir, commands, xms, probe) {
-  const harness = path.join(__dirname, '..', 'dosbox_run.sh');
+  const harness = path.join(__dirname, '..', '..', '..', 'release', 'dosbox_run.sh');
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'dosbox074.'));
   try {
     const started = Date.now();

@@ -10,7 +10,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { runSession, parseStream, screenOnly, batchFile } = require('./runner');
+const { runSession, parseStream, screenOnly, batchFile } = require('../../../release/dosboxx/runner');
 const { probeEnd } = require('./check');
 
 const M = '@@A20:';

@@ -1,4 +1,4 @@
-// Report cells as the peers write them (tests/peer/report/README.md): one
+// Report cells as the peers write them (release/report/README.md): one
 // JSON object a line. Just enough JSON for them: objects keep their keys'
 // order, so a cell is written back as it was read, with the judge's fields.
 #pragma once

@@ -8,10 +8,11 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { merge, build, collect, checkSnapshot } = require('./report');
-const { summarize } = require('./compat');
+const { merge, build, collect, checkSnapshot } = require('../../../release/report/report');
+const { summarize } = require('../../../release/report/compat');
+const { PROGRAMS } = require('../../../release/programs');
 
-const SNAPSHOT = path.join(__dirname, 'cells');
+const SNAPSHOT = path.join(__dirname, '..', '..', '..', 'release', 'report', 'cells');
 
 const cell = (o) => JSON.stringify({ title: `${o.machine} machine`, args: '', session: '', exitCode: 0,
   crashes: 0, differs: '', ...o });
@@ -46,7 +47,9 @@ test('one table per program, a column per machine, marks and notes', () => {
     const md = fs.readFileSync(path.join(dir, 'REPORT.md'), 'utf8');
     // machines in the sessions' order, not by name
     assert.match(md, /\| arguments \| b \| a \|/);
-    assert.match(md, /## TALMORE[\s\S]*## DORVANT[\s\S]*## VARNOSK/);
+    // the programs' tables in the order of the shipped list
+    const tables = PROGRAMS.filter((p) => ['TALMORE', 'DORVANT', 'VARNOSK'].includes(p));
+    assert.match(md, new RegExp(tables.map((p) => `## ${p}`).join('[\\s\\S]*')));
     assert.match(md, /\| <a id="row-talmore-alone-e"><\/a>E \| \*\*⚠ \[1\]\*\*<br>A20 Enabled: FALSE<br>&nbsp;<br>Enable A20<br>&nbsp;<br>A20 Enabled: FALSE \| A20 Enabled: FALSE<br>/);
     assert.match(md, /\n1\. The gate is locked off\.\n/);
     assert.match(md, /\| <a id="row-talmore-kestrin-d-then-talmore-none"><\/a>\(none\) — session: KESTRIN d, then TALMORE \|  \| \*\*FAILED\*\*<br>A20 Enabled: FALSE \|/);
@@ -112,7 +115,7 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   assert.match(text(groups.find((g) => g.key === 'dosboxx-nohma'), 'count'), /^yes/);
   // Every value names the rows it was read from, and they exist.
   const anchors = new Set();
-  const { rowAnchor } = require('./compat');
+  const { rowAnchor } = require('../../../release/report/compat');
   for (const c of cells) anchors.add(rowAnchor(c.program, c.session || '', c.args || ''));
   for (const g of groups) {
     for (const v of Object.values(g.values).filter(Boolean)) {

@@ -14,8 +14,7 @@
 const fs = require('fs');
 const path = require('path');
 const { BEHAVIOURS, summarize, rowAnchor } = require('./compat');
-
-const PROGRAMS = ['TALMORE', 'KESTRIN', 'DORVANT', 'BELMIRO', 'VARNOSK', 'A20SCAN'];
+const { PROGRAMS } = require('../programs');
 
 function readJsonl(file) {
   const cells = [];
@@ -189,7 +188,8 @@ function build(peersDir, order = [], cellsDir = undefined) {
   const mdCell = (t) => t.replace(/\|/g, '\\|').replace(/</g, '&lt;').split('\n').map((l) => l === '' ? '&nbsp;' : l.replace(/^ +/, (s) => '&nbsp;'.repeat(s.length))).join('<br>');
 
   md.push('# A20 toolkit on peer machines', '');
-  md.push('What TALMORE, KESTRIN, DORVANT, BELMIRO, VARNOSK and A20SCAN printed on machines this project did not write.',
+  const named = `${PROGRAMS.slice(0, -1).join(', ')} and ${PROGRAMS[PROGRAMS.length - 1]}`;
+  md.push(`What ${named} printed on machines this project did not write.`,
     'First the compatibility table, machine by behaviour, read from the program rows; then one table per',
     'program, one column per machine. A cell marked ⚠ shows a behaviour that differs from a real',
     'AT\'s; the note under the table says how. Rows named by a session ran one after the other in one session, the',
@@ -280,7 +280,7 @@ function build(peersDir, order = [], cellsDir = undefined) {
   return { machines: machines.length, cells: cells.length, crashes, failed: failed.length, groups: compat.groups };
 }
 
-// The committed snapshot of the cells (tests/peer/report/cells): the report
+// The committed snapshot of the cells (release/report/cells): the report
 // of a release is built from it, so that it needs no emulator; a peers test
 // holds it against fresh runs, and ./peers.sh --refresh writes it again.
 // Fresh and committed cells agree when each machine both have shows the
