@@ -101,9 +101,9 @@ uint8_t GatesSet(const Sources& sources) {
 uint8_t GatesHolding(uint8_t own_gate, const Sources& sources) {
   uint8_t set = GatesSet(sources);
   if (own_gate != 0) {
-    return (set & own_gate) != 0 ? 0 : set;
+    return (set & own_gate) != 0 ? uint8_t(0) : set;
   }
-  return set == (kHeldByKbc | kHeldByPort92) ? 0 : set;
+  return set == (kHeldByKbc | kHeldByPort92) ? uint8_t(0) : set;
 }
 
 // The outcome from the two directions. A direction away that never showed
@@ -180,12 +180,14 @@ void WriteEntryBits(const Sources& entry) {
 
 // What keeps the line on after a local enable and disable of A20SCAN's own
 // (the driver's count is then as on entry) that both reported success.
-enum class DriverHold : uint8_t {
+namespace DriverHold {
+enum Value {
   Count,      // the driver switches, and other local enables keep it on
   Gates,      // the driver switched its gate off: the other gate holds it
   NoSwitch,   // the driver's local enable moves no gate
-  Unknown,    // the gates could not be taken off to see
+  Unknown     // the gates could not be taken off to see
 };
+}  // namespace DriverHold
 
 // A driver's count cannot be read, and a disable with none outstanding
 // cancels nothing (some drivers switch off and count nothing, without a
@@ -197,13 +199,13 @@ enum class DriverHold : uint8_t {
 // (nothing else holds the line now), and taking it off shows a count of
 // none, so that the entry line was the gates'. The gates then get their
 // entry bits again. An 8042 whose bit could not be read is not written.
-DriverHold SeeWhatHoldsTheLine(const Sources& sources) {
+DriverHold::Value SeeWhatHoldsTheLine(const Sources& sources) {
   if (!sources.at_known) return DriverHold::Unknown;
   KbcSwitch(false);
   if (sources.port92_present) Port92SetA20(false);
   Direction check = {false, Step::NotRun, 0, 0};
   Confirm(false, check);
-  DriverHold hold = DriverHold::Unknown;
+  DriverHold::Value hold = DriverHold::Unknown;
   if (check.step == Step::Settled) {
     Direction call = {true, Step::NotRun, 0, 0};
     hold = DriverHold::NoSwitch;
