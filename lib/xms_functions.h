@@ -5,13 +5,13 @@
 
 #include <stdint.h>
 
-constexpr uint8_t kXmsGetVersion = 0x00;
-constexpr uint8_t kXmsLocalEnableA20 = 0x05;
-constexpr uint8_t kXmsLocalDisableA20 = 0x06;
-constexpr uint8_t kXmsQueryA20 = 0x07;
+const uint8_t kXmsGetVersion = 0x00;
+const uint8_t kXmsLocalEnableA20 = 0x05;
+const uint8_t kXmsLocalDisableA20 = 0x06;
+const uint8_t kXmsQueryA20 = 0x07;
 
 // The driver's success value for 05h and 06h, compared as a whole word.
-constexpr uint16_t kXmsSuccess = 0x0001;
+const uint16_t kXmsSuccess = 0x0001;
 
 extern const char kQueryErrorText[];    // "isXMSA20Enabled Error: "
 extern const char kEnableErrorText[];   // "XMSA20Enable Error: "

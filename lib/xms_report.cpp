@@ -1,5 +1,6 @@
 #include "xms_report.h"
 
+#include "clear_bytes.h"
 #include "console.h"
 #include "gates.h"
 #include "hex_text.h"
@@ -9,17 +10,18 @@
 namespace {
 
 // DOS multiplex interrupt, XMS functions: AH = 43h.
-constexpr uint8_t kMultiplexInterrupt = 0x2F;
-constexpr uint16_t kXmsInstallationCheck = 0x4300;
-constexpr uint16_t kXmsGetEntryAddress = 0x4310;
-constexpr uint8_t kXmsInstalled = 0x80;  // AL after the installation check
+const uint8_t kMultiplexInterrupt = 0x2F;
+const uint16_t kXmsInstallationCheck = 0x4300;
+const uint16_t kXmsGetEntryAddress = 0x4310;
+const uint8_t kXmsInstalled = 0x80;  // AL after the installation check
 
 // Function 00h, DX: the high memory area exists.
-constexpr uint16_t kHmaPresent = 0x0001;
+const uint16_t kHmaPresent = 0x0001;
 
 void NoDriver() {
   WriteLine("No XMS Driver");
-  XmsEntry = FarAddress{0, 0};
+  XmsEntry.offset = 0;
+  XmsEntry.segment = 0;
 }
 
 void WriteVersionLines(const RegisterPack& pack) {
@@ -50,7 +52,7 @@ void WriteVersionLines(const RegisterPack& pack) {
 }  // namespace
 
 bool ReportXmsDriver(RegisterPack& pack) {
-  pack = RegisterPack{};
+  ClearBytes(&pack, sizeof pack);
   pack.AX = kXmsInstallationCheck;
   CallInterrupt(kMultiplexInterrupt, pack);
   if (pack.AL != kXmsInstalled) {
@@ -61,7 +63,8 @@ bool ReportXmsDriver(RegisterPack& pack) {
   // Only AX changes: the handler gets the fields the check left.
   pack.AX = kXmsGetEntryAddress;
   CallInterrupt(kMultiplexInterrupt, pack);
-  XmsEntry = FarAddress{pack.BX, pack.ES};
+  XmsEntry.offset = pack.BX;
+  XmsEntry.segment = pack.ES;
   WriteText("XMS Function Addr: ");
   WriteText(HexWord(pack.ES).chars);
   WriteText(":");

@@ -6,6 +6,7 @@
 #include "a20scan.h"
 
 #include "bios_a20_call.h"
+#include "clear_bytes.h"
 #include "gates.h"
 #include "kbc.h"
 #include "machine.h"
@@ -20,11 +21,11 @@ namespace {
 // An I/O port that nothing decodes reads FFh: the data lines float high.
 // A real port 92h never shows all bits set (bit 0 would be a reset in
 // progress), so FFh means there is none to write to.
-constexpr uint8_t kUndecodedPort = 0xFF;
+const uint8_t kUndecodedPort = 0xFF;
 
 // The driver's error for a disable that leaves the line on because another
 // gate holds it ("A20 still enabled").
-constexpr uint8_t kXmsStillEnabled = 0x94;
+const uint8_t kXmsStillEnabled = 0x94;
 
 // Interrupts are off for the whole 8042 sequence, as in the AT probe: on
 // machines whose controller does not honour the command byte (emulators),
@@ -79,7 +80,7 @@ bool XmsSwitch(bool on, Direction& direction) {
 
 // Both directions start not run, each switching to its own state.
 void StartMethod(bool entry, MethodResult& result) {
-  result = MethodResult{};
+  ClearBytes(&result, sizeof result);
   result.away.on = !entry;
   result.back.on = entry;
   result.restore = Restore::Back;
@@ -262,7 +263,7 @@ bool XmsAwayFromOn(const Sources& sources, Direction& away, bool& extra, uint8_t
     // Still on: a gate bit that went off with this disable was the
     // driver's, switched off at a count of none, and the other gate holds
     // the line; else the count still holds it.
-    held_by = GatesSet(sources) != set ? GatesHolding(0, sources) : kHeldByDriver;
+    held_by = GatesSet(sources) != set ? GatesHolding(0, sources) : uint8_t(kHeldByDriver);
     return true;
   }
   // "A20 still enabled" has cancelled the enable all the same, and another
