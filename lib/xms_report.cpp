@@ -17,13 +17,22 @@ constexpr uint8_t kXmsInstalled = 0x80;  // AL after the installation check
 // Function 00h, DX: the high memory area exists.
 constexpr uint16_t kHmaPresent = 0x0001;
 
+// The report's words (also read back from screens by the peer report).
+const char kNoDriverText[] = "No XMS Driver";
+const char kEntryLabel[] = "XMS Function Addr: ";
+const char kVersionLabel[] = "XMS Version: ";
+const char kRevisionLabel[] = "Driver Version: ";
+const char kHmaLabel[] = "HMA: ";
+const char kHmaPresentText[] = "Present";
+const char kHmaAbsentText[] = "Absent";
+
 void NoDriver() {
-  WriteLine("No XMS Driver");
+  WriteLine(kNoDriverText);
   XmsEntry = FarAddress{0, 0};
 }
 
 void WriteVersionLines(const RegisterPack& pack) {
-  WriteText("XMS Version: ");
+  WriteText(kVersionLabel);
   WriteText(HexByte(pack.AH).chars);
   WriteText(".");
   WriteText(HexByte(pack.AL).chars);
@@ -33,7 +42,7 @@ void WriteVersionLines(const RegisterPack& pack) {
   WriteDecimal(pack.AL);
   WriteLine(")");
 
-  WriteText("Driver Version: ");
+  WriteText(kRevisionLabel);
   WriteDecimal(pack.BH);
   WriteText(".");
   WriteDecimal(pack.BL);
@@ -43,8 +52,8 @@ void WriteVersionLines(const RegisterPack& pack) {
   WriteText(HexByte(pack.BL).chars);
   WriteLine("h)");
 
-  WriteText("HMA: ");
-  WriteLine(pack.DX == kHmaPresent ? "Present" : "Absent");
+  WriteText(kHmaLabel);
+  WriteLine(pack.DX == kHmaPresent ? kHmaPresentText : kHmaAbsentText);
 }
 
 }  // namespace
@@ -62,7 +71,7 @@ bool ReportXmsDriver(RegisterPack& pack) {
   pack.AX = kXmsGetEntryAddress;
   CallInterrupt(kMultiplexInterrupt, pack);
   XmsEntry = FarAddress{pack.BX, pack.ES};
-  WriteText("XMS Function Addr: ");
+  WriteText(kEntryLabel);
   WriteText(HexWord(pack.ES).chars);
   WriteText(":");
   WriteText(HexWord(pack.BX).chars);
