@@ -1,17 +1,34 @@
-// The XMS driver's function numbers (AH) that the toolkit calls, the
-// success answer of the local enable and disable, and the error-line texts
-// of the three A20 wrappers: shared by both variants (xms.h, xms_direct.h).
+// The XMS driver's interface as the toolkit uses it: how a program finds
+// the driver (the DOS multiplex interrupt), the function numbers (AH) it
+// calls at the driver's entry, their answers, and the error-line texts of
+// the three A20 wrappers. Shared by both wrapper variants (xms.h,
+// xms_direct.h), the driver report and the simulated PC's driver.
 #pragma once
 
 #include <stdint.h>
 
+// INT 2Fh with AH = 43h: AL = 00h asks whether a driver is installed (it
+// answers AL = 80h), AL = 10h for its entry address (ES:BX).
+constexpr uint8_t kMultiplexInterrupt = 0x2F;
+constexpr uint16_t kXmsInstallationCheck = 0x4300;
+constexpr uint16_t kXmsGetEntryAddress = 0x4310;
+constexpr uint8_t kXmsInstalled = 0x80;
+
+// Functions at the entry (AH).
 constexpr uint8_t kXmsGetVersion = 0x00;
 constexpr uint8_t kXmsLocalEnableA20 = 0x05;
 constexpr uint8_t kXmsLocalDisableA20 = 0x06;
 constexpr uint8_t kXmsQueryA20 = 0x07;
 
+// Function 00h, DX: the high memory area exists.
+constexpr uint16_t kXmsHmaPresent = 0x0001;
+
 // The driver's success value for 05h and 06h, compared as a whole word.
 constexpr uint16_t kXmsSuccess = 0x0001;
+
+// BL of a failed 06h: the line stays on, as other local enables still hold
+// it.
+constexpr uint8_t kXmsA20StillEnabled = 0x94;
 
 extern const char kQueryErrorText[];    // "isXMSA20Enabled Error: "
 extern const char kEnableErrorText[];   // "XMSA20Enable Error: "

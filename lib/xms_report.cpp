@@ -8,15 +8,6 @@
 
 namespace {
 
-// DOS multiplex interrupt, XMS functions: AH = 43h.
-constexpr uint8_t kMultiplexInterrupt = 0x2F;
-constexpr uint16_t kXmsInstallationCheck = 0x4300;
-constexpr uint16_t kXmsGetEntryAddress = 0x4310;
-constexpr uint8_t kXmsInstalled = 0x80;  // AL after the installation check
-
-// Function 00h, DX: the high memory area exists.
-constexpr uint16_t kHmaPresent = 0x0001;
-
 // The report's words (also read back from screens by the peer report).
 const char kNoDriverText[] = "No XMS Driver";
 const char kEntryLabel[] = "XMS Function Addr: ";
@@ -53,7 +44,7 @@ void WriteVersionLines(const RegisterPack& pack) {
   WriteLine("h)");
 
   WriteText(kHmaLabel);
-  WriteLine(pack.DX == kHmaPresent ? kHmaPresentText : kHmaAbsentText);
+  WriteLine(pack.DX == kXmsHmaPresent ? kHmaPresentText : kHmaAbsentText);
 }
 
 }  // namespace

@@ -71,10 +71,7 @@ void Rig::WriteStoreWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t 
   for (unsigned i = 0; i < size && i < 8; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 
-uint32_t Rig::Physical(uint32_t linear) const {
-  if (linear < kHmaBase || sim::MemoryA20(pc_)) return linear;
-  return linear & 0xFFFFF;
-}
+uint32_t Rig::Physical(uint32_t linear) const { return sim::PhysicalAddress(pc_, linear); }
 
 uint64_t Rig::ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self) {
   Rig& rig = *static_cast<Rig*>(self);

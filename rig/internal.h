@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "pc_hardware.h"  // the FLAGS bits
+#include "pc_hardware.h"  // the FLAGS bits, Linear(), 1 MiB
 
 namespace rig {
 
-constexpr uint32_t kHmaBase = 0x100000;
+constexpr uint32_t kHmaBase = kFirstMegabyte;  // the HMA begins where the first megabyte ends
 constexpr uint32_t kHmaMapped = 0x10000;       // 1 MiB to 1 MiB + 64 KiB
 // unicorn maps memory in pages of 4 KiB.
 constexpr uint32_t kPageBytes = 0x1000;
@@ -38,10 +38,6 @@ constexpr uint8_t kDosInterrupt = 0x21;
 constexpr uint32_t kSettableFlags = 0x00247FD5;
 
 inline uint32_t Normalized(uint32_t flags) { return (flags & kSettableFlags) | kFlagAlwaysOne; }
-
-inline uint32_t Linear(uint16_t segment, uint16_t offset) {
-  return uint32_t(segment) * 16 + offset;
-}
 
 // printf into a std::string, for the fault messages.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

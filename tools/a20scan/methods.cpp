@@ -22,10 +22,6 @@ namespace {
 // progress), so FFh means there is none to write to.
 constexpr uint8_t kUndecodedPort = 0xFF;
 
-// The driver's error for a disable that leaves the line on because another
-// gate holds it ("A20 still enabled").
-constexpr uint8_t kXmsStillEnabled = 0x94;
-
 // Interrupts are off for the whole 8042 sequence, as in the AT probe: on
 // machines whose controller does not honour the command byte (emulators),
 // the keyboard interrupt would otherwise take the D0h answer from under
@@ -213,7 +209,7 @@ bool XmsAwayFromOn(Direction& away, bool& extra) {
   // "A20 still enabled" (94h) has cancelled the enable all the same, and
   // another gate holds the line; any other error was a refusal: nothing
   // was outstanding, and the driver's gate is held on.
-  extra = away.code == kXmsStillEnabled;
+  extra = away.code == kXmsA20StillEnabled;
   return false;
 }
 
@@ -237,7 +233,7 @@ void TryMethod(const Method& method, const Sources& sources, MethodResult& resul
       result.outcome = answers ? Outcome::Fails : Outcome::NotSupported;
       return;
     }
-    if (!result.away.on && result.away.code == kXmsStillEnabled) {
+    if (!result.away.on && result.away.code == kXmsA20StillEnabled) {
       result.held_by = GatesHolding(method, sources);
     }
     Direction give_back = {true, Step::NotRun, 0, 0};

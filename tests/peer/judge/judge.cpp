@@ -96,7 +96,7 @@ std::vector<Capture> Simulate(const std::string& description,
     capture.stderr_bytes = pc.console.err.bytes;
     capture.exit_code = result.fault.empty() ? result.exit_code : -1;
     capture.line_on = sim::A20Line(pc) ? 1 : 0;
-    capture.port92_bit = (sim::ReadPort(pc, 0x92) >> 1) & 1;
+    capture.port92_bit = (sim::ReadPort(pc, kPort92) >> 1) & 1;
     capture.kbc_bit = sim::ReadBackA20(pc.board, pc.board.kbc_a20) ? 1 : 0;
     if (!result.fault.empty()) capture.stderr_bytes += "machine fault: " + result.fault;
     captures.push_back(capture);
