@@ -79,8 +79,9 @@ endif()
 _a20_watcom_root_of("${A20_WATCOM_WPP}" A20_WATCOM_ROOT)
 get_filename_component(_a20_watcom_bin "${A20_WATCOM_WPP}" DIRECTORY)
 set(A20_WATCOM_WLINK "${_a20_watcom_bin}/wlink")
+set(A20_WATCOM_WLIB "${_a20_watcom_bin}/wlib")
 set(A20_WATCOM_INCLUDE "${A20_WATCOM_ROOT}/h")
-foreach(needed "${A20_WATCOM_WLINK}" "${A20_WATCOM_INCLUDE}/stdint.h")
+foreach(needed "${A20_WATCOM_WLINK}" "${A20_WATCOM_WLIB}" "${A20_WATCOM_INCLUDE}/stdint.h")
   if(NOT EXISTS "${needed}")
     message(FATAL_ERROR "Open Watcom at ${A20_WATCOM_ROOT} is incomplete: no ${needed}")
   endif()
@@ -114,6 +115,18 @@ set(A20_DOS16_CXX_FLAGS
 # image, BSS and stack.
 add_executable(a20-dos16-exact-alloc ${A20_DOS16_PROVIDER_DIR}/exact_alloc.cpp)
 
+# The provider: the services and the call gates, compiled for each program
+# with its flags, and the assembled gates; they go into a library of the
+# program's, so that it links only the units it calls (the linker drops
+# unused compiled functions one by one, but takes an object whole, and
+# every object it is given).
+set(A20_DOS16_PROVIDER_SOURCES
+  "${A20_DOS16_PROVIDER_DIR}/machine.cpp"
+  "${A20_DOS16_PROVIDER_DIR}/call_gates.cpp")
+# Its assembly units (lib/dos16/<name>.asm): the call gates, the 32-bit
+# division the compiled code calls.
+set(A20_DOS16_PROVIDER_ASSEMBLY gates divide)
+
 # wpp names the source in its dependency file without its folder; this
 # script, run after each compile, puts the absolute path there.
 set(_a20_watcom_depfile_script "${CMAKE_CURRENT_LIST_DIR}/WatcomDepfile.cmake")
@@ -140,10 +153,37 @@ function(add_dos16_program NAME)
   file(MAKE_DIRECTORY "${object_dir}")
 
   set(objects)
-  foreach(source IN LISTS ARG_SOURCES ITEMS "${A20_DOS16_PROVIDER_DIR}/machine.cpp")
+  foreach(source IN LISTS ARG_SOURCES)
     _a20_dos16_compile(object ${NAME} "${object_dir}" "${source}")
     list(APPEND objects "${object}")
   endforeach()
+  set(provider_objects)
+  foreach(unit IN LISTS A20_DOS16_PROVIDER_ASSEMBLY)
+    set(object "${object_dir}/${unit}.obj")
+    add_custom_command(
+      OUTPUT "${object}"
+      COMMAND "${A20_DOS16_NASM}" -f obj -o "${object}" "${A20_DOS16_PROVIDER_DIR}/${unit}.asm"
+      DEPENDS "${A20_DOS16_PROVIDER_DIR}/${unit}.asm"
+      COMMENT "DOS ${NAME}: ${unit}.asm"
+      VERBATIM)
+    list(APPEND provider_objects "${object}")
+  endforeach()
+  foreach(source IN LISTS A20_DOS16_PROVIDER_SOURCES)
+    _a20_dos16_compile(object ${NAME} "${object_dir}" "${source}")
+    list(APPEND provider_objects "${object}")
+  endforeach()
+  set(provider "${object_dir}/provider.lib")
+  set(provider_members)
+  foreach(object IN LISTS provider_objects)
+    list(APPEND provider_members "+${object}")
+  endforeach()
+  add_custom_command(
+    OUTPUT "${provider}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${provider}"
+    COMMAND "${A20_WATCOM_WLIB}" -q -n -b "${provider}" ${provider_members}
+    DEPENDS ${provider_objects}
+    COMMENT "DOS ${NAME}: provider library"
+    VERBATIM)
   set(startup "${object_dir}/startup.obj")
   add_custom_command(
     OUTPUT "${startup}"
@@ -164,8 +204,9 @@ function(add_dos16_program NAME)
             option quiet,dosseg,eliminate,caseexact,nodefaultlibs,map=${map}
             alias DosProgramEntry_=${ARG_ENTRY}_
             file "${files}"
+            library "${provider}"
     COMMAND a20-dos16-exact-alloc "${exe}"
-    DEPENDS "${startup}" ${objects} a20-dos16-exact-alloc
+    DEPENDS "${startup}" ${objects} "${provider}" a20-dos16-exact-alloc
     COMMENT "DOS ${NAME} (8086): linking ${NAME}.EXE"
     VERBATIM)
   add_custom_target(dos_${NAME} ALL DEPENDS "${exe}")

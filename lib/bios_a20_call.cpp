@@ -1,10 +1,12 @@
 #include "bios_a20_call.h"
 
+#include "clear_bytes.h"
 #include "machine.h"
 #include "register_pack.h"
 
 BiosA20Answer CallBiosA20(uint16_t function) {
-  RegisterPack pack = {};
+  RegisterPack pack;
+  ClearBytes(&pack, sizeof pack);
   pack.AX = function;
   // The interrupt gate loads the pack's flags as they are: with interrupts
   // as the caller has them, and CF clear, so that a handler that returns

@@ -8,8 +8,8 @@ const char* const StatusWord[2] = {"Disabled", "Enabled"};
 
 namespace {
 
-constexpr uint8_t kNibbleMask = 0x0F;
-constexpr uint8_t kNibbleBits = 4;
+const uint8_t kNibbleMask = 0x0F;
+const uint8_t kNibbleBits = 4;
 
 // Fills digits from the last position to the first, the lowest nibble going
 // to the last position.

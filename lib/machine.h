@@ -39,7 +39,8 @@ void CallXmsEntry(RegisterPack& pack);  // far call to XmsEntry
 uint16_t GetFlags();
 
 // The driver's entry point, nil (0000:0000) until a driver has been found.
-extern FarAddress XmsEntry;
+// With C linkage: the DOS provider's call gates name it from assembly.
+extern "C" FarAddress XmsEntry;
 
 // Direct far call to XmsEntry with only AH loaded; the driver's AX and BL
 // come back. Nothing else is set up or saved for the driver.

@@ -11,12 +11,12 @@ namespace {
 // 256 bytes are the vectors 00h..3Fh: on a running system these hold far
 // pointers into DOS, the BIOS and drivers, which the bytes above 1 MB are
 // most unlikely to repeat.
-constexpr uint16_t kCompareLength = 256;
-constexpr uint16_t kLowSegment = 0x0000;
-constexpr uint16_t kLowOffset = 0x0000;
+const uint16_t kCompareLength = 256;
+const uint16_t kLowSegment = 0x0000;
+const uint16_t kLowOffset = 0x0000;
 // FFFF:0010 is physical 100000h, or 000000h when the line wraps.
-constexpr uint16_t kHighSegment = 0xFFFF;
-constexpr uint16_t kHighOffset = 0x0010;
+const uint16_t kHighSegment = 0xFFFF;
+const uint16_t kHighOffset = 0x0010;
 
 }  // namespace
 

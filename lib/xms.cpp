@@ -1,5 +1,6 @@
 #include "xms.h"
 
+#include "clear_bytes.h"
 #include "console.h"
 #include "gates.h"
 #include "hex_text.h"
@@ -14,10 +15,12 @@ const char kDisableErrorText[] = "XMSA20Disable Error: ";
 // Only AH carries input; the pack starts zeroed anyway so that every call
 // hands the driver the same bytes.
 XmsAnswer CallXmsFunction(uint8_t function) {
-  RegisterPack pack = {};
+  RegisterPack pack;
+  ClearBytes(&pack, sizeof pack);
   pack.AH = function;
   XmsCall(pack);
-  return XmsAnswer{pack.AX, pack.BL};
+  XmsAnswer answer = {pack.AX, pack.BL};
+  return answer;
 }
 
 bool XmsEntryIsNil() { return XmsEntry.offset == 0 && XmsEntry.segment == 0; }
@@ -27,9 +30,6 @@ void ReportXmsError(const char* message, uint8_t code) {
   WriteText(HexByte(code).chars);
   WriteLine("h");
   ExitProgram(0);
-  // ExitProgram does not come back, but its declaration cannot say so in
-  // the dialect that TALMORE's and KESTRIN's compiler takes (lib/machine.h).
-  __builtin_unreachable();
 }
 
 // The error code is judged first and on its own byte: a driver may leave

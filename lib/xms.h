@@ -41,4 +41,5 @@ XmsAnswer CallXmsFunction(uint8_t function);
 // The judgement of a driver answer, shared by both variants.
 bool JudgeA20Query(XmsAnswer answer);
 void JudgeA20Switch(const char* message, XmsAnswer answer);
-[[noreturn]] void ReportXmsError(const char* message, uint8_t code);
+// Ends the program (ExitProgram does not come back).
+void ReportXmsError(const char* message, uint8_t code);

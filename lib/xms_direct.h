@@ -40,7 +40,7 @@ void XMSA20Disable();
 // the program, or, for a failed switch with IgnoreErrors, a quiet return.
 // They take BL alone, so that the loop hands over one register, and only
 // when the call failed.
-[[noreturn, gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void QueryFailed(uint8_t bl);
+[[gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void QueryFailed(uint8_t bl);
 [[gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void EnableFailed(uint8_t bl);
 [[gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void DisableFailed(uint8_t bl);
 

@@ -9,26 +9,26 @@
 
 // INT 2Fh with AH = 43h: AL = 00h asks whether a driver is installed (it
 // answers AL = 80h), AL = 10h for its entry address (ES:BX).
-constexpr uint8_t kMultiplexInterrupt = 0x2F;
-constexpr uint16_t kXmsInstallationCheck = 0x4300;
-constexpr uint16_t kXmsGetEntryAddress = 0x4310;
-constexpr uint8_t kXmsInstalled = 0x80;
+const uint8_t kMultiplexInterrupt = 0x2F;
+const uint16_t kXmsInstallationCheck = 0x4300;
+const uint16_t kXmsGetEntryAddress = 0x4310;
+const uint8_t kXmsInstalled = 0x80;
 
 // Functions at the entry (AH).
-constexpr uint8_t kXmsGetVersion = 0x00;
-constexpr uint8_t kXmsLocalEnableA20 = 0x05;
-constexpr uint8_t kXmsLocalDisableA20 = 0x06;
-constexpr uint8_t kXmsQueryA20 = 0x07;
+const uint8_t kXmsGetVersion = 0x00;
+const uint8_t kXmsLocalEnableA20 = 0x05;
+const uint8_t kXmsLocalDisableA20 = 0x06;
+const uint8_t kXmsQueryA20 = 0x07;
 
 // Function 00h, DX: the high memory area exists.
-constexpr uint16_t kXmsHmaPresent = 0x0001;
+const uint16_t kXmsHmaPresent = 0x0001;
 
 // The driver's success value for 05h and 06h, compared as a whole word.
-constexpr uint16_t kXmsSuccess = 0x0001;
+const uint16_t kXmsSuccess = 0x0001;
 
 // BL of a failed 06h: the line stays on, as other local enables still hold
 // it.
-constexpr uint8_t kXmsA20StillEnabled = 0x94;
+const uint8_t kXmsA20StillEnabled = 0x94;
 
 extern const char kQueryErrorText[];    // "isXMSA20Enabled Error: "
 extern const char kEnableErrorText[];   // "XMSA20Enable Error: "

@@ -1,5 +1,6 @@
 #include "xms_report.h"
 
+#include "clear_bytes.h"
 #include "console.h"
 #include "gates.h"
 #include "hex_text.h"
@@ -19,7 +20,8 @@ const char kHmaAbsentText[] = "Absent";
 
 void NoDriver() {
   WriteLine(kNoDriverText);
-  XmsEntry = FarAddress{0, 0};
+  XmsEntry.offset = 0;
+  XmsEntry.segment = 0;
 }
 
 void WriteVersionLines(const RegisterPack& pack) {
@@ -50,7 +52,7 @@ void WriteVersionLines(const RegisterPack& pack) {
 }  // namespace
 
 bool ReportXmsDriver(RegisterPack& pack) {
-  pack = RegisterPack{};
+  ClearBytes(&pack, sizeof pack);
   pack.AX = kXmsInstallationCheck;
   CallInterrupt(kMultiplexInterrupt, pack);
   if (pack.AL != kXmsInstalled) {
@@ -61,7 +63,8 @@ bool ReportXmsDriver(RegisterPack& pack) {
   // Only AX changes: the handler gets the fields the check left.
   pack.AX = kXmsGetEntryAddress;
   CallInterrupt(kMultiplexInterrupt, pack);
-  XmsEntry = FarAddress{pack.BX, pack.ES};
+  XmsEntry.offset = pack.BX;
+  XmsEntry.segment = pack.ES;
   WriteText(kEntryLabel);
   WriteText(HexWord(pack.ES).chars);
   WriteText(":");

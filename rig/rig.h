@@ -54,7 +54,6 @@
 #include "exe.h"
 #include "pc.h"
 #include "register_pack.h"
-#include "run_command.h"
 
 namespace rig {
 
@@ -81,9 +80,15 @@ struct InstructionCounts {
 // is how many bytes there are to look at.
 bool BeyondThe8086(const uint8_t* code, size_t length);
 
-// The instruction budget and each instruction's time (sim::RigLimits, where
-// the rig's command line sets them), and the registers' start.
-struct RigOptions : sim::RigLimits {
+// How far a run may go, what each instruction costs, and the registers'
+// start (a20rig-run sets the first two from its command line,
+// command_options.h).
+struct RigOptions {
+  // A run that has not ended after this many instructions is stopped.
+  uint64_t instruction_budget = 500000000;
+  // Virtual time per instruction, on top of what the devices charge: about
+  // a 386 at 33 MHz.
+  uint64_t instruction_ns = 100;
   // DOS sets the 16-bit registers of an EXE and leaves the upper halves of
   // the 32-bit ones as earlier code left them: start with this pattern
   // there, so that code relying on clean upper halves shows itself.

@@ -162,7 +162,7 @@ entered=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
   echo "Keywords:       A20, XMS, HMA, 8042, keyboard controller, port 92h"
   echo "Author:         The A20 toolkit developers"
   echo "Maintained-by:  The A20 toolkit developers"
-  echo "Platforms:      DOS, FreeDOS, MS-DOS (8086 and up; 80386 for four of the six)"
+  echo "Platforms:      DOS, FreeDOS, MS-DOS (8086 and up; 80386 for three of the six)"
   echo "Primary-site:   ${A20_PRIMARY_SITE:-the A20 toolkit release files: FREEDOS\\A20TOOLS.ZIP}"
   echo "Copying-policy: MIT License, see DOC\\A20TOOLS\\LICENSE.TXT"
   echo "End"

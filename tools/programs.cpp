@@ -21,26 +21,9 @@ const Program* ProgramsBegin() { return kPrograms; }
 const Program* ProgramsEnd() { return kPrograms + sizeof kPrograms / sizeof kPrograms[0]; }
 
 const Program* FindProgram(const std::string& name) {
-  std::string upper;
-  for (char c : name) upper += char(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".EXE") == 0) {
-    upper.resize(upper.size() - 4);
-  }
+  std::string program_name = ProgramName(name);
   for (const Program& program : kPrograms) {
-    if (upper == program.name) return &program;
+    if (program_name == program.name) return &program;
   }
   return nullptr;
-}
-
-std::string ProgramNames() {
-  std::string names;
-  for (const Program& program : kPrograms) {
-    if (!names.empty()) names += ' ';
-    names += program.name;
-  }
-  return names;
-}
-
-std::string UnknownProgram(const std::string& name) {
-  return "no program " + name + " (programs: " + ProgramNames() + ")";
 }

@@ -4,20 +4,17 @@
 
 #include <string>
 
+#include "program_names.h"
+
 struct Program {
   const char* name;   // "TALMORE"
   void (*entry)();
 };
 
 // The program of that DOS name, in any case, with or without ".EXE"; null
-// when there is no such program.
+// when there is no such program (program_names.h).
 const Program* FindProgram(const std::string& name);
 
-// Every program, for usage texts ("TALMORE KESTRIN ...") and for tests that
-// go through each one.
-std::string ProgramNames();
-// What both run commands say of a name that is no program: "no program FOO
-// (programs: TALMORE KESTRIN ...)".
-std::string UnknownProgram(const std::string& name);
+// Every program, for tests that go through each one.
 const Program* ProgramsBegin();
 const Program* ProgramsEnd();

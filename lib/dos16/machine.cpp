@@ -1,7 +1,7 @@
 // 16-bit DOS provider of the machine services, for Open Watcom's small
-// model (wpp -0 -ms): the services TALMORE and KESTRIN call, each the
-// single 8086 instruction or DOS call it stands for, written as #pragma aux
-// code so that the compiler knows exactly which registers it changes.
+// model (wpp -ms): each service the single instruction or DOS call it
+// stands for, written as #pragma aux code so that the compiler knows
+// exactly which registers it changes. The call gates are in call_gates.cpp.
 // DS = SS = DGROUP throughout; the start-up code (startup.asm) sets it up.
 #include <stdint.h>
 
@@ -19,6 +19,52 @@ static void OutByte(uint16_t port, uint8_t value);
 #pragma aux OutByte = \
     "out dx, al" \
     parm [dx] [al] modify exact [];
+
+static void Cli();
+#pragma aux Cli = "cli" modify exact [];
+
+static void Sti();
+#pragma aux Sti = "sti" modify exact [];
+
+static void Hlt();
+#pragma aux Hlt = "hlt" modify exact [];
+
+static uint16_t PushfPop();
+#pragma aux PushfPop = \
+    "pushf" \
+    "pop ax" \
+    value [ax] modify exact [ax];
+
+// The tick count's two words with interrupts held off between the loads,
+// so that the timer cannot change the count between them; the flags (and
+// so the interrupt flag) as they were.
+static uint32_t TickCountLoad();
+#pragma aux TickCountLoad = \
+    "pushf" \
+    "push es" \
+    "mov ax, 40h" \
+    "mov es, ax" \
+    "cli" \
+    "mov ax, es:[6Ch]" \
+    "mov dx, es:[6Eh]" \
+    "pop es" \
+    "popf" \
+    value [dx ax] modify exact [ax dx];
+
+// REP MOVSB with the source in segment:offset; the offset wraps inside its
+// segment exactly as a real-mode far pointer does. ES is the compiled
+// code's to change in the small model: it is set to DGROUP here.
+static void FarCopy(uint16_t segment, uint16_t offset, uint8_t* buffer, uint16_t count);
+#pragma aux FarCopy = \
+    "push ds" \
+    "push es" \
+    "push ss" \
+    "pop es" \
+    "mov ds, ax" \
+    "rep movsb" \
+    "pop es" \
+    "pop ds" \
+    parm [ax] [si] [di] [cx] modify exact [si di cx];
 
 // INT 21h function 40h. DOS keeps every register but AX (the count written
 // or the error code); the carry flag tells which of the two AX holds, and
@@ -40,6 +86,21 @@ static void DosExitCall(uint8_t code);
 uint8_t PortIn(uint16_t port) { return InByte(port); }
 
 void PortOut(uint16_t port, uint8_t value) { OutByte(port, value); }
+
+void InterruptsOff() { Cli(); }
+
+void InterruptsOn() { Sti(); }
+
+void HaltUntilInterrupt() { Hlt(); }
+
+uint32_t ReadTickCount() { return TickCountLoad(); }
+
+void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
+                uint16_t count) {
+  FarCopy(segment, offset, buffer, count);
+}
+
+uint16_t GetFlags() { return PushfPop(); }
 
 uint16_t DosWrite(uint8_t handle, const char* data, uint16_t length,
                   uint16_t* written) {

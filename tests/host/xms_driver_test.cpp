@@ -447,7 +447,7 @@ TEST(XmsDriver, DriverTraceKeepsItsPlaceInTheProgramsTrace) {
             (std::vector<std::string>{"in 92h=00h", "out 92h=02h", "in 92h=02h", "out 92h=00h"}));
   // The trace file shows them in the order they were made, each marked.
   std::stringstream text;
-  sim::WriteTrace(pc, text);
+  runner::WriteTrace(pc, text);
   EXPECT_EQ(text.str(),
             "out 92h=00h\nxms in 92h=00h\nxms out 92h=02h\nin 92h=02h\nxms in 92h=02h\n"
             "xms out 92h=00h\n");

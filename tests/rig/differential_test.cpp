@@ -269,9 +269,11 @@ TEST_P(Differential, RigAndHostBuildAgree) {
   if (row.untimed) {
     EXPECT_EQ(rig.pc.clock.now_ns, host.clock.now_ns);
   }
-  // TALMORE and KESTRIN are 8086 code: not one instruction an 8086 lacks
-  // runs on any row. The 386 programs' count shows that the rig sees them.
-  if (std::string(row.program) == "TALMORE" || std::string(row.program) == "KESTRIN") {
+  // TALMORE, KESTRIN and A20SCAN are 8086 code: not one instruction an
+  // 8086 lacks runs on any row. The 386 programs' count shows that the rig
+  // sees them.
+  if (std::string(row.program) == "TALMORE" || std::string(row.program) == "KESTRIN" ||
+      std::string(row.program) == "A20SCAN") {
     EXPECT_EQ(rig.result.counts.beyond_8086, 0u);
   } else {
     EXPECT_GT(rig.result.counts.beyond_8086, 0u);

@@ -1,6 +1,7 @@
-// TALMORE and KESTRIN are 8086 code. The rig counts the instructions an
-// 8086 lacks as they run (every differential row asserts 0 for the two);
-// here the counter's own table, and a static check of the two .EXE files:
+// TALMORE, KESTRIN and A20SCAN are 8086 code. The rig counts the
+// instructions an 8086 lacks as they run (every differential row asserts 0
+// for the three); here the counter's own table, and a static check of the
+// three .EXE files:
 // their code, disassembled by objdump as 8086 code, holds no such
 // instruction either, on paths no row takes included.
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ std::vector<Instruction> Disassemble(const std::string& exe, uint32_t start, uin
 }
 
 TEST(Static8086Check, TheCodeHoldsNothingAn8086Lacks) {
-  for (const char* name : {"TALMORE", "KESTRIN"}) {
+  for (const char* name : {"TALMORE", "KESTRIN", "A20SCAN"}) {
     SCOPED_TRACE(name);
     std::string program = std::string(A20_RIG_DOS_DIR) + "/" + name;
     uint32_t start = 0, size = 0;

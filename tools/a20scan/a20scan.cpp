@@ -10,6 +10,7 @@
 
 #include "args.h"
 #include "bios_a20_call.h"
+#include "clear_bytes.h"
 #include "console.h"
 #include "hex_text.h"
 #include "machine.h"
@@ -278,7 +279,8 @@ extern "C" void A20ScanMain() {
   bool info_only = SwitchGiven("/I");
 
   // The driver is found and reported as DORVANT does.
-  Sources sources = {};
+  Sources sources;
+  ClearBytes(&sources, sizeof sources);
   RegisterPack pack;
   sources.driver = ReportXmsDriver(pack);
   WriteLineEnd();
@@ -292,7 +294,9 @@ extern "C" void A20ScanMain() {
   WriteText(StatusWord[sources.real ? 0 : 1]);
   WriteLine(" and back:");
   Scan scan = {0, true, {false, false}};
-  for (const Method& method : kMethods) ScanMethod(method, sources, scan);
+  for (uint8_t i = 0; i < sizeof kMethods / sizeof kMethods[0]; ++i) {
+    ScanMethod(kMethods[i], sources, scan);
+  }
 
   WriteLineEnd();
   WriteClosing(sources, scan);

@@ -12,67 +12,76 @@ namespace a20scan {
 // let the line follow later still. A test is two 256-byte copies and a
 // comparison: 1000 of them are a fraction of a second on a 386, and far
 // below anything a person notices on a later machine.
-constexpr uint16_t kSettleTests = 1000;
+const uint16_t kSettleTests = 1000;
 
 // The exit code: this base plus one bit per method that works. The base
 // lies above every DOS error code below 192, and an output error whose
 // number falls into 192..207 ends with 255 instead (the console's result
 // range), so a batch file can tell a result from a failed run: ERRORLEVEL
 // 192 to 207 is a result, anything else is not.
-constexpr uint8_t kExitBase = 0xC0;
-constexpr uint8_t kExitLast = 0xCF;
-constexpr uint8_t kWorksBios = 0x01;
-constexpr uint8_t kWorksKbc = 0x02;
-constexpr uint8_t kWorksPort92 = 0x04;
-constexpr uint8_t kWorksXms = 0x08;
+const uint8_t kExitBase = 0xC0;
+const uint8_t kExitLast = 0xCF;
+const uint8_t kWorksBios = 0x01;
+const uint8_t kWorksKbc = 0x02;
+const uint8_t kWorksPort92 = 0x04;
+const uint8_t kWorksXms = 0x08;
 
 // Every label of the screen has this length, so that states and results
 // start in one column, and the longest method line ("switches off only
 // (off: 1000 tests, on: none of 1000)") still fits 75 columns.
-constexpr uint16_t kLabelLength = 22;
+const uint16_t kLabelLength = 22;
+
+// Each enumeration sits in a namespace of its name, so that its values are
+// named as Step::Settled in both compilers' dialect (no scoped enums).
 
 // What one direction of a method did.
-enum class Step : uint8_t {
+namespace Step {
+enum Value {
   NotRun,
   Settled,     // the memory wrap showed the wanted state after `tests`
   NoChange,    // not after kSettleTests tests
   CallFailed,  // the switch call itself reported a failure (`code`)
-  NoAnswer,    // the BIOS call came back with AX unchanged
+  NoAnswer     // the BIOS call came back with AX unchanged
 };
+}  // namespace Step
 
 struct Direction {
   bool on;  // the state this direction switches to
-  Step step;
+  Step::Value step;
   uint16_t tests;
   uint8_t code;
 };
 
-enum class Outcome : uint8_t {
+namespace Outcome {
+enum Value {
   Works,
   OnOnly,
   OffOnly,
   NoEffect,
   Fails,         // the BIOS answers 2402h or 2403h, but its switch call fails
-  NotSupported,
+  NotSupported
 };
+}  // namespace Outcome
 
 // Where a method left the line once it was done with it.
-enum class Restore : uint8_t {
+namespace Restore {
+enum Value {
   Back,        // at its entry state, by the method itself
   ByGates,     // put back by writing both gates' entry bits
-  Failed,      // still away from its entry state
+  Failed       // still away from its entry state
 };
+}  // namespace Restore
 
 // What kept the line on when a switch to off showed no effect.
-constexpr uint8_t kHeldByKbc = 0x01;      // the 8042's bit, set on entry
-constexpr uint8_t kHeldByPort92 = 0x02;   // port 92h's bit, set on entry
-constexpr uint8_t kHeldByDriver = 0x04;   // the driver's other local enables
+const uint8_t kHeldByKbc = 0x01;      // the 8042's bit, set on entry
+const uint8_t kHeldByPort92 = 0x02;   // port 92h's bit, set on entry
+const uint8_t kHeldByDriver = 0x04;   // the driver's other local enables
 
 struct MethodResult {
-  Outcome outcome;
+  Outcome::Value outcome;
   Direction away;  // to the opposite of the entry state
   Direction back;  // to the entry state again
-  Restore restore;
+  Restore::Value restore;
   uint8_t held_by;  // the kHeldBy bits, for a switch off without effect
   // Why it is not supported: the BIOS's answer to the first call is in
   // `away`; port 92h and the XMS driver have a reason of their own.

@@ -6,6 +6,7 @@
 #include "a20scan.h"
 
 #include "bios_a20_call.h"
+#include "clear_bytes.h"
 #include "gates.h"
 #include "kbc.h"
 #include "machine.h"
@@ -20,7 +21,7 @@ namespace {
 // An I/O port that nothing decodes reads FFh: the data lines float high.
 // A real port 92h never shows all bits set (bit 0 would be a reset in
 // progress), so FFh means there is none to write to.
-constexpr uint8_t kUndecodedPort = 0xFF;
+const uint8_t kUndecodedPort = 0xFF;
 
 // Interrupts are off for the whole 8042 sequence, as in the AT probe: on
 // machines whose controller does not honour the command byte (emulators),
@@ -75,7 +76,7 @@ bool XmsSwitch(bool on, Direction& direction) {
 
 // Both directions start not run, each switching to its own state.
 void StartMethod(bool entry, MethodResult& result) {
-  result = MethodResult{};
+  ClearBytes(&result, sizeof result);
   result.away.on = !entry;
   result.back.on = entry;
   result.restore = Restore::Back;
@@ -105,9 +106,9 @@ uint8_t GatesHolding(const Method& method, const Sources& sources) {
   if (sources.at_known && AtA20Enabled()) set |= kHeldByKbc;
   if (sources.port92_present && Ps2A20Enabled()) set |= kHeldByPort92;
   if (method.own_gate != 0) {
-    return (set & method.own_gate) != 0 ? 0 : set;
+    return (set & method.own_gate) != 0 ? uint8_t(0) : set;
   }
-  return set == (kHeldByKbc | kHeldByPort92) ? 0 : set;
+  return set == (kHeldByKbc | kHeldByPort92) ? uint8_t(0) : set;
 }
 
 // The outcome from the two directions. A direction away that never showed
@@ -247,7 +248,7 @@ void TryMethod(const Method& method, const Sources& sources, MethodResult& resul
     // line on counts more of them.
     result.held_by = method.bit != kWorksXms ? GatesHolding(method, sources)
                      : extra                 ? kHeldByDriver
-                                             : 0;
+                                             : uint8_t(0);
   }
   if (method.switch_line(result.back.on, result.back)) {
     Confirm(result.back.on, result.back);

@@ -163,26 +163,27 @@ const EXTRA_MACHINES = [
 
 // Processors older than the 386, whose processor check the simulated PC (the
 // programs on the host) cannot show: those rows carry what they must show,
-// checked by check.js. TALMORE and KESTRIN are 8086 code: the
+// checked by check.js. TALMORE, KESTRIN and A20SCAN are 8086 code: the
 // same lines as on the 386 machine for the machine's A20 state (on at entry
-// on the 286, DOS loaded high; off on DOSBox-X's 8086). The other four stop
+// on the 286, DOS loaded high; off on DOSBox-X's 8086). The other three stop
 // at their start-up's processor check. DOSBox-X stops the machine at the
 // first 386 instruction on these processors, so a 386 build cannot pass.
 const OLD_CPU_MACHINES = [
   { id: 'dosboxx-286', title: 'DOSBox-X, cputype=286, XMS, DOS in HMA', backend: 'dosboxx',
     settings: { 'cpu.cputype': '286' }, ...wiredAs(`${DX_DRIVER} --hma=present --dos=high`, DX_LATCH) },
+  // DOSBox-X offers no XMS driver on its 8086.
   { id: 'dosboxx-8086', title: 'DOSBox-X, cputype=8086', backend: 'dosboxx',
-    settings: { 'cpu.cputype': '8086' }, ...wiredAs(NOHMA, DX_LATCH) },
+    settings: { 'cpu.cputype': '8086' }, ...wiredAs('--xms=absent', DX_LATCH) },
 ];
 
-// TALMORE and KESTRIN, 8086 code, are judged as on any machine; the 386
-// programs' one line is what a row here must show.
+// TALMORE, KESTRIN and A20SCAN, 8086 code, are judged as on any machine;
+// the 386 programs' one line is what a row here must show.
 function oldCpuSessions() {
   const row = (program, args) => ({ program, args });
   const stops = (program, args) => ({ program, args, expect: X.needs386(), differs: '' });
   const s = [{ id: 'report', name: '', rows: [
     row('TALMORE', ''), row('KESTRIN', ''), stops('DORVANT', ''), stops('BELMIRO', '/I'), stops('VARNOSK', '/?'),
-    stops('A20SCAN', '/I'),
+    row('A20SCAN', '/I'),
   ] }];
   for (const [id, program, args] of [['talmore-e', 'TALMORE', 'E'], ['talmore-d', 'TALMORE', 'D'],
     ['kestrin-e', 'KESTRIN', 'e'], ['kestrin-d', 'KESTRIN', 'd']]) {

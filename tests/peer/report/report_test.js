@@ -105,8 +105,11 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   // The start that TALMORE D then KESTRIN E leave is named, not a second "from on".
   assert.strictEqual(text(row('QEMU 7.2 pc'), 'bios'),
     'works (from off); works (from on); no effect (from on after TALMORE D, then KESTRIN E)');
-  // Where only TALMORE and KESTRIN run, the start is port 92h's bit, said so.
-  assert.strictEqual(text(groups.find((g) => g.key === 'dosboxx-8086'), 'start'), "port 92h's bit off");
+  // A20SCAN's memory wrap gives the start; where only TALMORE and KESTRIN
+  // run (the 8086 rows without A20SCAN's), it is port 92h's bit, said so.
+  assert.strictEqual(text(groups.find((g) => g.key === 'dosboxx-8086'), 'start'), 'off');
+  const withoutScan = groupsOf(cells.filter((c) => !(c.machine === 'dosboxx-8086' && c.program === 'A20SCAN')));
+  assert.strictEqual(text(withoutScan.find((g) => g.key === 'dosboxx-8086'), 'start'), "port 92h's bit off");
   assert.strictEqual(text(row('Bochs'), 'gates'), 'one latch behind both');
   const locked = groups.find((g) => g.key === 'dosboxx-a20on');
   assert.strictEqual(text(locked, 'gates'), 'locked on');

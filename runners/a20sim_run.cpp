@@ -3,26 +3,26 @@
 // The program's standard output and standard error come out as it wrote
 // them; the exit status is its exit code, 3 when the machine stopped the
 // run and 2 when it could not start (each said in a last line on both
-// streams, see sim/run_output.h).
+// streams, see run_output.h).
 #include "host.h"
-#include "programs.h"
 #include "run_command.h"
+#include "tools/programs.h"
 
 int main(int argc, char** argv) {
   const Program* program = nullptr;
-  sim::RunCommandSpec spec;
+  runner::RunCommandSpec spec;
   spec.name = "a20sim-run";
-  spec.rig = false;
   spec.usage = "usage: a20sim-run [machine options] [run options] PROGRAM [ARGS...]\n"
                "programs: " + ProgramNames();
-  spec.find = [&](const sim::RunCommand& command, std::string* error) {
+  spec.find = [&](const runner::RunCommand& command, std::string* error) {
     program = FindProgram(command.program);
     if (program == nullptr) *error = UnknownProgram(command.program);
     return program != nullptr;
   };
-  spec.run = [&](sim::Pc& pc, const sim::RunCommand&, sim::RunResult* result, std::string*) {
+  spec.run = [&](sim::Pc& pc, const runner::RunCommand&, sim::RunResult* result,
+                 std::string*) {
     *result = sim::RunProgram(pc, program->entry);
     return true;
   };
-  return sim::RunCommandMain(argc, argv, spec);
+  return runner::RunCommandMain(argc, argv, spec);
 }

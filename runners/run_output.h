@@ -8,16 +8,16 @@
 
 #include "pc.h"
 
-namespace sim {
+namespace runner {
 
 // Writes every console write of the run to this process's standard output
 // or standard error, in the order the program made them.
-void ReplayConsole(const Pc& pc);
+void ReplayConsole(const sim::Pc& pc);
 
 // Writes the port accesses to a file, one a line: "out 64h=D0h" for the
 // program's, "xms out 64h=D1h" for the XMS driver's own and "bios ..." for
 // the BIOS's, in the order they were made.
-void WriteTrace(const Pc& pc, std::ostream& trace);
+void WriteTrace(const sim::Pc& pc, std::ostream& trace);
 
 // The runners' own exit statuses. A program can end with these codes too,
 // so the runner says on standard output and on standard error, in one last
@@ -34,4 +34,4 @@ int RunExitStatus(const char* command, const std::string& fault,
 // kUsageErrorStatus, with that line.
 int UsageError(const char* command, const std::string& what);
 
-}  // namespace sim
+}  // namespace runner

@@ -2,28 +2,28 @@
 
 #include <cstdio>
 
-namespace sim {
+namespace runner {
 
-void ReplayConsole(const Pc& pc) {
-  for (const ConsoleWrite& write : pc.console.writes) {
+void ReplayConsole(const sim::Pc& pc) {
+  for (const sim::ConsoleWrite& write : pc.console.writes) {
     std::FILE* stream = write.handle == 2 ? stderr : stdout;
     std::fwrite(write.bytes.data(), 1, write.bytes.size(), stream);
     std::fflush(stream);
   }
 }
 
-void WriteTrace(const Pc& pc, std::ostream& trace) {
+void WriteTrace(const sim::Pc& pc, std::ostream& trace) {
   size_t driver = 0;
   auto driver_accesses_before = [&](size_t position) {
     for (; driver < pc.driver_trace.size() && pc.driver_trace[driver].position <= position;
          ++driver) {
-      const DriverPortAccess& entry = pc.driver_trace[driver];
-      trace << BusMasterName(entry.by) << " " << PortAccessText(entry.access) << "\n";
+      const sim::DriverPortAccess& entry = pc.driver_trace[driver];
+      trace << sim::BusMasterName(entry.by) << " " << sim::PortAccessText(entry.access) << "\n";
     }
   };
   for (size_t i = 0; i < pc.trace.size(); ++i) {
     driver_accesses_before(i);
-    trace << PortAccessText(pc.trace[i]) << "\n";
+    trace << sim::PortAccessText(pc.trace[i]) << "\n";
   }
   driver_accesses_before(pc.trace.size());
   if (pc.driver_port_accesses > pc.driver_trace.size()) {
@@ -65,4 +65,4 @@ int UsageError(const char* command, const std::string& what) {
   return kUsageErrorStatus;
 }
 
-}  // namespace sim
+}  // namespace runner

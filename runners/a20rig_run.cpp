@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/programs.h"
+#include "command_options.h"
 #include "rig.h"
 #include "run_command.h"
+#include "tools/program_names.h"
 
 namespace {
 
@@ -57,32 +58,35 @@ void ReportState(const sim::Pc& pc, const rig::RigResult& result) {
 
 int main(int argc, char** argv) {
   std::string exe;
+  rig::RigCommandOptions options;
   rig::RigResult rig_result;
-  sim::RunCommandSpec spec;
+  runner::RunCommandSpec spec;
   spec.name = "a20rig-run";
-  spec.rig = true;
   spec.usage = "usage: a20rig-run [machine options] [rig options] PROGRAM [ARGS...]\n"
                "PROGRAM: a name (TALMORE runs <build>/dos/TALMORE.EXE) or a path to an .EXE\n"
                "programs: " + ProgramNames();
+  spec.own_options_title = "rig options";
+  for (const rig::RigCommandOption& row : rig::RigCommandOptionRows()) {
+    spec.own_options.push_back(
+        {row.text, [&options, &row](const std::string& value) { return row.apply(options, value); }});
+  }
   // A name is a program's, as in the host build; a path is any .EXE.
-  spec.find = [&](const sim::RunCommand& command, std::string* error) {
+  spec.find = [&](const runner::RunCommand& command, std::string* error) {
     if (command.program.find('/') != std::string::npos) {
       exe = command.program;
       return true;
     }
-    const Program* program = FindProgram(command.program);
-    if (program == nullptr) {
+    std::string name = ProgramName(command.program);
+    if (name.empty()) {
       *error = UnknownProgram(command.program);
       return false;
     }
-    exe = rig::ExePath(DosDir(), program->name);
+    exe = rig::ExePath(DosDir(), name);
     return true;
   };
-  spec.run = [&](sim::Pc& pc, const sim::RunCommand& command, sim::RunResult* result,
+  spec.run = [&](sim::Pc& pc, const runner::RunCommand&, sim::RunResult* result,
                  std::string* error) {
-    rig::RigOptions options;
-    static_cast<sim::RigLimits&>(options) = command.limits;
-    rig::Rig rig(pc, options);
+    rig::Rig rig(pc, options.run);
     if (!rig.LoadExe(exe, error)) return false;
     rig_result = rig.Run();
     result->exit_code = rig_result.exit_code;
@@ -90,9 +94,9 @@ int main(int argc, char** argv) {
     result->interrupts_on_at_exit = rig_result.interrupts_on_at_exit;
     return true;
   };
-  spec.report = [&](const sim::Pc& pc, const sim::RunCommand& command) {
-    if (command.count) ReportCounts(rig_result.counts);
-    if (command.state) ReportState(pc, rig_result);
+  spec.report = [&](const sim::Pc& pc) {
+    if (options.count) ReportCounts(rig_result.counts);
+    if (options.state) ReportState(pc, rig_result);
   };
-  return sim::RunCommandMain(argc, argv, spec);
+  return runner::RunCommandMain(argc, argv, spec);
 }
