@@ -137,8 +137,9 @@ endfunction()
 # both compilers: an 8.3 base name, and the stack size unless given.
 # A macro, so that it sets ARG_STACK in its caller's scope.
 macro(_a20_dos_program_name_and_stack caller)
-  if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR NAME MATCHES "^.........")
-    message(FATAL_ERROR "${caller}(${NAME}): a DOS name of 1 to 8 upper-case letters or digits")
+  string(LENGTH "${NAME}" _a20_name_length)
+  if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR _a20_name_length GREATER 8)
+    message(FATAL_ERROR "${caller}(${NAME}): a DOS name of 1 to 8 upper-case letters, digits or _")
   endif()
   if(NOT ARG_STACK)
     set(ARG_STACK ${A20_DOS_STACK_SIZE})
