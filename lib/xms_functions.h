@@ -14,8 +14,11 @@ const uint16_t kXmsInstallationCheck = 0x4300;
 const uint16_t kXmsGetEntryAddress = 0x4310;
 const uint8_t kXmsInstalled = 0x80;
 
-// Functions at the entry (AH).
+// Functions at the entry (AH). The programs switch A20 locally (05h/06h);
+// the simulated HimemX answers the global pair (03h/04h) too.
 const uint8_t kXmsGetVersion = 0x00;
+const uint8_t kXmsGlobalEnableA20 = 0x03;
+const uint8_t kXmsGlobalDisableA20 = 0x04;
 const uint8_t kXmsLocalEnableA20 = 0x05;
 const uint8_t kXmsLocalDisableA20 = 0x06;
 const uint8_t kXmsQueryA20 = 0x07;

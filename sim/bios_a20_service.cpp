@@ -58,7 +58,7 @@ void A20Service(Pc& pc, RegisterPack& pack) {
     case kBiosA20Status:
       pack.AL = bios.status == BiosA20Status::Port92
                     ? (ReadPort(pc, kPort92, BusMaster::Bios) >> 1) & 0x01
-                    : (A20Line(pc) ? 0x01 : 0x00);
+                    : (A20Seen(pc) ? 0x01 : 0x00);
       return Done(pack);
     default:
       pack.BX = bios.support;
@@ -70,6 +70,8 @@ void A20Service(Pc& pc, RegisterPack& pack) {
 
 void BiosSystemInterrupt(Pc& pc, RegisterPack& pack) {
   AdvanceTime(pc, pc.bios_a20.cost_ns);
+  // A V86 manager's handler comes before the BIOS's (v86_manager.h).
+  if (V86BiosA20(pc, pack)) return;
   // AH = 24h: the A20 functions, AL which one.
   if (pack.AH == uint8_t(kBiosA20Disable >> 8)) return A20Service(pc, pack);
   ++pc.bios_a20.other_calls;

@@ -237,6 +237,83 @@ constexpr uint64_t kXmsCostMinNs = 1000;
 constexpr uint64_t kXmsCostMaxNs = 60000000000;
 
 // ---------------------------------------------------------------------------
+// FreeDOS's pieces: HimemX, the kernel in the HMA, a V86 manager (Jemm)
+// ---------------------------------------------------------------------------
+
+// HimemX 3.39 as FreeDOS loads it with DOS=HIGH: its version words and the
+// entry address 4310h gives there.
+constexpr uint16_t kHimemxVersion = 0x0300;
+constexpr uint16_t kHimemxRevision = 0x0327;
+constexpr FarAddress kHimemxEntry = {0x065A, 0x0295};
+// JemmEx 5.87's own driver: XMS 3.51 (super-extended memory), driver 3.82.
+constexpr uint16_t kJemmexVersion = 0x0351;
+constexpr uint16_t kJemmexRevision = 0x0352;
+
+// Words of --xms beyond present and absent: the driver's code.
+bool ApplyXmsDriver(Pc& pc, Value v) {
+  if (v != "himemx") return false;
+  pc.xms.present = true;
+  pc.xms.model = XmsModel::HimemX;
+  pc.xms.version = kHimemxVersion;
+  pc.xms.revision = kHimemxRevision;
+  pc.xms.hma_dx = 0x0001;
+  pc.xms.entry = kHimemxEntry;
+  return true;
+}
+
+MachineOption XmsMethodRow() {
+  return Choice("--xms-method", In(&Pc::xms, &XmsDriver::himemx_method),
+                {{"auto", HimemxMethod::Auto},
+                 {"alwayson", HimemxMethod::AlwaysOn},
+                 {"kbc", HimemxMethod::Kbc},
+                 {"fast", HimemxMethod::Fast},
+                 {"bios", HimemxMethod::Bios}},
+                "HimemX's /METHOD: (with --xms=himemx; default {}: none given, so \"always "
+                "on\" when the memory does not wrap at load, which switches nothing: a local "
+                "disable answers 94h; else the first that switches of port 92h when INT 15h "
+                "2403h claims it, the 8042, the BIOS, port 92h); alwayson, kbc (D1h), fast "
+                "(port 92h) and bios (2400h/2401h) as named");
+}
+
+MachineOption V86ManagerRow() {
+  return {{"--v86-manager", "none|jemm386|jemmex",
+           "a memory manager running DOS in virtual 8086 mode (default none): it traps "
+           "ports 60h, 64h and 92h and keeps one emulated A20 bit that the memory, XMS "
+           "07h, port 92h's and the 8042's (D0h) bit 1 and the BIOS's 2402h all show and "
+           "that writes of bit 1 (D1h, port 92h) and XMS 03h-06h set, the real line "
+           "staying on; it refuses INT 15h 2400h/2401h (CF, AH = 86h) and answers XMS "
+           "03h-06h from its own count, starting at 2; jemm386 runs over the XMS driver "
+           "and makes one local disable of its own at load (count 1); jemmex is the XMS "
+           "driver itself (XMS " + VersionText(kJemmexVersion) + ", revision " +
+               VersionText(kJemmexRevision) + ", HMA, count 2)"},
+          [](Pc& pc, Value v) {
+            if (v == "none") {
+              pc.v86.kind = V86ManagerKind::None;
+            } else if (v == "jemm386") {
+              pc.v86.kind = V86ManagerKind::Jemm386;
+            } else if (v == "jemmex") {
+              pc.v86.kind = V86ManagerKind::JemmEx;
+              pc.xms.present = true;
+              pc.xms.model = XmsModel::Generic;
+              pc.xms.version = kJemmexVersion;
+              pc.xms.revision = kJemmexRevision;
+              pc.xms.hma_dx = 0x0001;
+            } else {
+              return false;
+            }
+            return true;
+          }};
+}
+
+MachineOption V86A20Row() {
+  return Choice("--v86-a20", In(&Pc::v86, &V86Manager::emulates_a20),
+                {{"emulate", true}, {"off", false}},
+                "whether the V86 manager emulates A20 (default {}); off, as Jemm's NOA20: "
+                "the line stays on for every source, writes of the 8042's and port 92h's "
+                "bit 1 do nothing, XMS 05h/06h count and answer as before");
+}
+
+// ---------------------------------------------------------------------------
 // The options, one row each
 // ---------------------------------------------------------------------------
 
@@ -372,7 +449,13 @@ std::vector<MachineOption> XmsOptions() {
       ")";
   return {
       Choice("--xms", In(&Pc::xms, &XmsDriver::present), {{"present", true}, {"absent", false}},
-             xms_help),
+             xms_help + "; himemx: HimemX 3.39's code (XMS " + VersionText(kHimemxVersion) +
+                 ", revision " + VersionText(kHimemxRevision) + ", HMA, entry " +
+                 FarText(kHimemxEntry) +
+                 "): its A20 test looks at the memory, only the local enable from count 0 "
+                 "switches (82h when the memory still wraps), a local disable answers 82h at "
+                 "count 0 and 94h while the count stays above 0 or the memory does not wrap",
+             "himemx", ApplyXmsDriver),
       Hex("--xms-check-al", In(&Pc::xms, &XmsDriver::check_al),
           "what the 4300h installation check hands back in AL (default {}, \"installed\")"),
       {{"--xms-check-ah", "HEX", "what it hands back in AH (default: AH as loaded)"},
@@ -438,18 +521,29 @@ std::vector<MachineOption> XmsOptions() {
               "virtual time of each driver call (default {}), from " +
                   std::to_string(kXmsCostMinNs) + " to " + std::to_string(kXmsCostMaxNs) +
                   " (1 microsecond to 1 minute)"),
+      XmsMethodRow(),
   };
 }
 
 std::vector<MachineOption> DosOptions() {
   return {
-      Choice("--dos", In(&Pc::dos, &DosKernel::high), {{"low", false}, {"high", true}},
+      Choice("--dos", In(&Pc::dos, &DosKernel::place),
+             {{"low", DosPlace::Low}, {"high", DosPlace::High},
+              {"freedos-high", DosPlace::FreedosHigh}},
              "where DOS runs (default {}); high (DOS=HIGH, in the HMA, with an XMS driver "
              "present): DOS makes one local enable at its start, so A20 is on when the "
              "program starts, and at every INT 21h call that finds the line off it makes "
-             "another before it goes on"),
+             "another before it goes on; freedos-high, as FreeDOS's kernel: local enable, "
+             "disable, enable when it moves high (it stays low if the HMA is not reached), "
+             "a local disable at the start of the shell and of the program, and at every "
+             "INT 21h local enables until the memory stops wrapping (forceEnableA20); "
+             "after " + std::to_string(kFreedosA20Retries) +
+                 " of them in one call the run stops as a machine fault"),
   };
 }
+
+// A memory manager running DOS in virtual 8086 mode.
+std::vector<MachineOption> V86ManagerOptions() { return {V86ManagerRow(), V86A20Row()}; }
 
 // DOS's handles 1 and 2.
 std::vector<MachineOption> ConsoleOptions() {
@@ -465,7 +559,7 @@ std::vector<MachineOption> ConsoleOptions() {
 std::vector<MachineOption> MakeMachineOptions() {
   std::vector<MachineOption> rows;
   for (auto maker : {Port92Options, KbcOptions, BoardOptions, ClockOptions, BiosA20Options,
-                     XmsOptions, DosOptions, ConsoleOptions}) {
+                     XmsOptions, DosOptions, V86ManagerOptions, ConsoleOptions}) {
     std::vector<MachineOption> device = maker();
     rows.insert(rows.end(), device.begin(), device.end());
   }
@@ -504,7 +598,11 @@ bool BuildMachine(Pc& pc, const std::vector<std::string>& options,
     if (!ApplyMachineOption(pc, option, error)) return false;
   }
   ConnectBoard(pc.board, pc.kbc, pc.port92);
-  StartDos(pc);
+  std::string boot = BootDos(pc);
+  if (!boot.empty()) {
+    *error = boot;
+    return false;
+  }
   return true;
 }
 

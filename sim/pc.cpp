@@ -67,7 +67,9 @@ const char* BusMasterName(BusMaster by) {
 
 bool A20Line(const Pc& pc) { return pc.board.a20; }
 
-bool MemoryA20(const Pc& pc) { return pc.board.memory_a20; }
+bool MemoryA20(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.memory_a20; }
+
+bool A20Seen(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.a20; }
 
 uint32_t PhysicalAddress(const Pc& pc, uint32_t linear) {
   return MemoryA20(pc) ? linear : (linear & kA20OffMask);
@@ -88,14 +90,23 @@ void ProgramMemoryRead(Pc& pc, uint32_t linear, uint32_t bytes) {
   AdvanceTime(pc, tick ? pc.costs.tick_read_ns : pc.costs.memory_byte_ns * bytes);
 }
 
+uint8_t DevicePortRead(Pc& pc, uint16_t port) {
+  if (port == kKbcDataPort || port == kKbcStatusPort) return KbcRead(pc.kbc, pc.board, port);
+  if (port == kPort92) return Port92Read(pc.port92, pc.board);
+  return 0xFF;  // nothing decodes the port: the bus floats high
+}
+
+void DevicePortWrite(Pc& pc, uint16_t port, uint8_t value) {
+  if (port == kKbcDataPort || port == kKbcStatusPort) {
+    KbcWrite(pc.kbc, pc.board, port, value);
+  } else if (port == kPort92) {
+    Port92Write(pc.port92, pc.board, value);
+  }
+}
+
 uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by) {
   if (by == BusMaster::Program) AdvanceTime(pc, pc.costs.port_ns);
-  uint8_t value = 0xFF;  // nothing decodes the port: the bus floats high
-  if (port == kKbcDataPort || port == kKbcStatusPort) {
-    value = KbcRead(pc.kbc, pc.board, port);
-  } else if (port == kPort92) {
-    value = Port92Read(pc.port92, pc.board);
-  }
+  uint8_t value = V86Traps(pc, port) ? V86PortRead(pc, port) : DevicePortRead(pc, port);
   Record(pc, by, {false, port, value});
   return value;
 }
@@ -103,10 +114,10 @@ uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by) {
 void WritePort(Pc& pc, uint16_t port, uint8_t value, BusMaster by) {
   if (by == BusMaster::Program) AdvanceTime(pc, pc.costs.port_ns);
   Record(pc, by, {true, port, value});
-  if (port == kKbcDataPort || port == kKbcStatusPort) {
-    KbcWrite(pc.kbc, pc.board, port, value);
-  } else if (port == kPort92) {
-    Port92Write(pc.port92, pc.board, value);
+  if (V86Traps(pc, port)) {
+    V86PortWrite(pc, port, value);
+  } else {
+    DevicePortWrite(pc, port, value);
   }
 }
 
@@ -203,7 +214,7 @@ uint16_t ConsoleWriteBytes(Pc& pc, uint16_t handle, const char* data,
   }
   stream->bytes.append(data, accepted);
   if (accepted > 0) {
-    pc.console.writes.push_back({uint8_t(handle), std::string(data, accepted), A20Line(pc), pc.trace.size()});
+    pc.console.writes.push_back({uint8_t(handle), std::string(data, accepted), A20Seen(pc), pc.trace.size()});
   }
   *written = accepted;
   return 0;

@@ -17,6 +17,7 @@
 #include "keyboard_controller.h"
 #include "pc_hardware.h"
 #include "port92.h"
+#include "v86_manager.h"
 #include "xms_driver.h"
 
 namespace sim {
@@ -113,6 +114,7 @@ struct Pc {
   Console console;
   Board board;  // the A20 gate and the reset line (board.h)
   DosKernel dos;  // DOS's own code around INT 21h (dos_kernel.h)
+  V86Manager v86;  // a memory manager running DOS in V86 mode (v86_manager.h)
   // The program's port accesses, all of them; the driver's own, the first
   // kDriverTraceLimit of them, and how many it made in all.
   std::vector<PortAccess> trace;
@@ -140,8 +142,12 @@ void ResetPc(Pc& pc);
 // always on without a gate; as named on a locked board.
 bool A20Line(const Pc& pc);
 // The line the memory follows: the gate's, unless a slow gate has not
-// settled yet (board.h). Addresses above 1 MB go by this one.
+// settled yet (board.h); under a V86 manager its emulated bit, as its page
+// tables map the 64 KiB above 1 MB. Addresses above 1 MB go by this one.
 bool MemoryA20(const Pc& pc);
+// The line as code on the PC finds it (a driver's or the BIOS's look at
+// the gate): the gate's output, or under a V86 manager its emulated bit.
+bool A20Seen(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 
@@ -158,9 +164,13 @@ uint32_t PhysicalAddress(const Pc& pc, uint32_t linear);
 // passes before the load, so a tick that falls due is what it reads.
 void ProgramMemoryRead(Pc& pc, uint32_t linear, uint32_t bytes);
 
-// One bus cycle to a port: the device that decodes it handles it.
+// One bus cycle to a port: the device that decodes it handles it, or under
+// a V86 manager its trap of the port (v86_manager.h).
 uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by = BusMaster::Program);
 void WritePort(Pc& pc, uint16_t port, uint8_t value, BusMaster by = BusMaster::Program);
+// The device behind a port itself, with no trap, no time and no trace.
+uint8_t DevicePortRead(Pc& pc, uint16_t port);
+void DevicePortWrite(Pc& pc, uint16_t port, uint8_t value);
 
 // The processor's side of the reset line: once a device has pulled it, the
 // processor runs no further and the run ends with the reset as its fault.

@@ -1,6 +1,7 @@
 #include "xms_driver.h"
 
 #include "a20_switch.h"
+#include "himemx.h"
 #include "pc.h"
 
 namespace sim {
@@ -44,7 +45,7 @@ void LocalEnable(Pc& pc, RegisterPack& pack) {
                     xms.local_enables == 0;
   if (xms.gate != XmsGate::None && moves_gate) {
     SwitchLine(pc, true);
-    if (xms.checks_line && !A20Line(pc)) return Fail(pack, kXmsA20Error);
+    if (xms.checks_line && !A20Seen(pc)) return Fail(pack, kXmsA20Error);
   }
   if (xms.counts) ++xms.local_enables;
   Succeed(pack);
@@ -63,7 +64,7 @@ void LocalDisable(Pc& pc, RegisterPack& pack) {
   if (xms.local_enables > 0) --xms.local_enables;
   if (xms.local_enables > 0 || xms.gate == XmsGate::None) return Succeed(pack);
   SwitchLine(pc, false);
-  if (xms.checks_line && A20Line(pc)) return Fail(pack, kXmsA20StillEnabled);
+  if (xms.checks_line && A20Seen(pc)) return Fail(pack, kXmsA20StillEnabled);
   Succeed(pack);
 }
 
@@ -82,16 +83,13 @@ const XmsScriptEntry* NextScripted(XmsDriver& xms, uint8_t function) {
   return last;
 }
 
-void RunFunction(Pc& pc, RegisterPack& pack) {
+// The driver's own code: a V86 manager's hook takes the A20 functions
+// first; HimemX's code or the generic model answers the rest.
+void RunModel(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
-  uint8_t function = pack.AH;
-  const XmsScriptEntry* scripted = NextScripted(xms, function);
-  if (scripted != nullptr && !scripted->model) {
-    pack.AX = scripted->ax;
-    pack.BL = scripted->bl;
-    return;
-  }
-  switch (function) {
+  if (V86XmsA20(pc, pack)) return;
+  if (xms.model == XmsModel::HimemX) return HimemxFunction(pc, pack);
+  switch (pack.AH) {
     case kXmsGetVersion:
       pack.AX = xms.version;
       pack.BX = xms.revision;
@@ -104,13 +102,23 @@ void RunFunction(Pc& pc, RegisterPack& pack) {
       LocalDisable(pc, pack);
       break;
     case kXmsQueryA20:
-      pack.AX = A20Line(pc) ? 0x0001 : 0x0000;
+      pack.AX = A20Seen(pc) ? 0x0001 : 0x0000;
       pack.BL = 0x00;
       break;
     default:
       Fail(pack, kXmsNotImplemented);
       break;
   }
+}
+
+void RunFunction(Pc& pc, RegisterPack& pack) {
+  const XmsScriptEntry* scripted = NextScripted(pc.xms, pack.AH);
+  if (scripted != nullptr && !scripted->model) {
+    pack.AX = scripted->ax;
+    pack.BL = scripted->bl;
+    return;
+  }
+  RunModel(pc, pack);
 }
 
 }  // namespace
@@ -149,12 +157,19 @@ void XmsEntryCall(Pc& pc, RegisterPack& pack) {
   Record(pc, true, received, pack, at_ns);
 }
 
-bool XmsLocalEnableForDos(Pc& pc) {
+bool XmsCallForDos(Pc& pc, uint8_t function) {
   AdvanceTime(pc, pc.xms.cost_ns);
   RegisterPack pack = {};
-  pack.AH = kXmsLocalEnableA20;
-  LocalEnable(pc, pack);
+  pack.AH = function;
+  RunModel(pc, pack);
   return pack.AX == kXmsSuccess;
+}
+
+bool XmsLocalEnableForDos(Pc& pc) { return XmsCallForDos(pc, kXmsLocalEnableA20); }
+
+bool LoadXmsDriver(Pc& pc) {
+  if (!pc.xms.present || pc.xms.model != XmsModel::HimemX) return true;
+  return LoadHimemx(pc);
 }
 
 bool XmsReaches(const Pc& pc, FarAddress target) {

@@ -40,6 +40,14 @@ enum class XmsZeroDisable { Switch, Fail };
 // DOSBox-X's driver does).
 enum class XmsEnableGate { Always, First };
 
+// Which driver's code answers: the model below (Generic, its behaviour set
+// by the fields of XmsDriver), or HimemX's (himemx.h).
+enum class XmsModel { Generic, HimemX };
+
+// HimemX's /METHOD: as given (Auto: none, it finds one at load), and the
+// switching routine it ended up with: AlwaysOn switches nothing.
+enum class HimemxMethod { Auto, AlwaysOn, Kbc, Fast, Bios };
+
 // A scripted answer: the driver does nothing of its own for that call and
 // hands back AX and BL; every other register comes back as it came in. An
 // entry with `model` set lets the driver's own code answer that call.
@@ -81,6 +89,9 @@ struct XmsDriver {
   uint16_t revision = 0x035F;  // function 00h: BX
   uint16_t hma_dx = 0x0001;    // function 00h: DX, 0001h = HMA exists
   XmsGate gate = XmsGate::Kbc;
+  XmsModel model = XmsModel::Generic;
+  HimemxMethod himemx_method = HimemxMethod::Auto;  // /METHOD:, as given
+  HimemxMethod himemx_routine = HimemxMethod::AlwaysOn;  // as chosen at load
   XmsZeroDisable zero_disable = XmsZeroDisable::Switch;
   XmsEnableGate enable_gate = XmsEnableGate::Always;
   // Whether 05h/06h look at the line after switching it (82h, 94h), and
@@ -113,10 +124,17 @@ void XmsEntryCall(Pc& pc, RegisterPack& pack);
 // True when a far call to target reaches the driver's code.
 bool XmsReaches(const Pc& pc, FarAddress target);
 
-// A local enable (05h) made by DOS's own code, not the program's: the
+// A call made by DOS's own code, not the program's (05h or 06h): the
 // driver's code answers it (never the script, which stands for answers the
-// program gets), it costs a call's time, and it is neither recorded nor
-// counted among the program's calls. True when the driver answered success.
+// program gets), through a V86 manager's hook when one runs, it costs a
+// call's time, and it is neither recorded nor counted among the program's
+// calls. True when the driver answered success.
+bool XmsCallForDos(Pc& pc, uint8_t function);
 bool XmsLocalEnableForDos(Pc& pc);
+
+// The driver's load, after the board is connected and before a V86
+// manager and DOS: HimemX picks its A20 method there. False when the
+// driver does not install (HimemX finding no method that switches).
+bool LoadXmsDriver(Pc& pc);
 
 }  // namespace sim

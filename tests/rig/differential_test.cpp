@@ -183,6 +183,28 @@ const Row kRows[] = {
     {"A20SCAN", "--a20-settle=3", {}},
     {"A20SCAN", "--a20-settle=5 --a20=on --port92=02", {}},
     {"A20SCAN", "--kbc=silent:DD --xms-script=05:model,06:0001:00", {}},
+    // FreeDOS's pieces on a board wired as QEMU's: HimemX "always on" (the
+    // line on at load) and with its 8042 and port 92h routines, the kernel
+    // in the HMA with its retry (endless when the driver cannot switch),
+    // Jemm386 over HimemX and JemmEx, with and without the A20 emulation.
+    {"TALMORE", "--a20-gates=last-write --a20=on --port92=02 --xms=himemx --dos=freedos-high",
+     {"D"}},
+    {"KESTRIN", "--a20-gates=last-write --a20=on --port92=02 --xms=himemx --dos=freedos-high",
+     {"d"}},
+    {"BELMIRO", "--a20-gates=last-write --a20=on --port92=02 --xms=himemx --dos=freedos-high",
+     {}},
+    {"BELMIRO", "--a20=on --xms=himemx --xms-method=kbc --dos=freedos-high", {"/AT", "/PS2"}},
+    {"DORVANT", "--xms=himemx --xms-method=fast", {"D", "/AT", "/PS2"}},
+    {"VARNOSK", "--xms-cost=1000000 --a20=on --xms=himemx", {}, true},
+    {"A20SCAN", "--a20-gates=last-write --a20=on --port92=02 --xms=himemx", {}},
+    {"A20SCAN", "--xms=himemx", {}},
+    {"TALMORE", "--xms=himemx --v86-manager=jemm386 --dos=freedos-high", {"D"}},
+    {"KESTRIN", "--a20=on --xms=himemx --v86-manager=jemm386", {"d"}},
+    {"BELMIRO", "--a20=on --xms=himemx --v86-manager=jemm386", {"/AT", "/PS2"}},
+    {"BELMIRO", "--v86-manager=jemmex --dos=freedos-high", {"/AT", "/PS2"}},
+    {"A20SCAN", "--a20-gates=last-write --a20=on --port92=02 --v86-manager=jemmex", {}},
+    {"A20SCAN", "--v86-manager=jemmex --v86-a20=off", {}},
+    {"VARNOSK", "--xms-cost=1000000 --v86-manager=jemmex", {"/R"}, true},
 };
 
 std::string Trace(const std::vector<sim::PortAccess>& trace) {
