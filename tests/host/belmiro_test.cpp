@@ -113,10 +113,7 @@ TEST(Belmiro, WorkedExample) {
       "  --> XMS A20 Line:  Disabled",
       "  --> Real A20 Line: Disabled",
   });
-  EXPECT_EQ(Lines(run.out()), expected);
-  std::string bytes;
-  for (const std::string& line : expected) bytes += line + "\r\n";
-  EXPECT_EQ(run.out(), bytes);
+  ExpectLines(run.out(), expected);
   // One call of each test function; the queries: the entry panel, the
   // choice of order, and two panels in each test.
   EXPECT_EQ(run.pc.xms.calls[0x05], 1u);

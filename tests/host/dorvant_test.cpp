@@ -68,10 +68,7 @@ TEST(Dorvant, WorkedExample) {
       "  --> Real: Enabled",
       "  --> AT:   Enabled",
   });
-  EXPECT_EQ(Lines(run.out()), expected);
-  std::string bytes;
-  for (const std::string& line : expected) bytes += line + "\r\n";
-  EXPECT_EQ(run.out(), bytes);
+  ExpectLines(run.out(), expected);
   // One local enable; three panels, three queries; the 8042 carries the line.
   EXPECT_EQ(run.pc.xms.calls[0x05], 1u);
   EXPECT_EQ(run.pc.xms.calls[0x07], 3u);
