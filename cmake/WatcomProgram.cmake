@@ -19,18 +19,124 @@
 #   1. $WATCOM, its usual variable: $WATCOM/binl64/wpp or $WATCOM/bin/wpp,
 #      headers in $WATCOM/h;
 #   2. wpp on PATH (headers in ../h beside its folder);
-#   3. the archive of its host tools, $A20_WATCOM_ARCHIVE or, when that is
-#      unset, ../shared/toolchains/open-watcom-16.tar.xz beside the source
-#      tree, unpacked into the build tree.
+#   3. the archive of its host tools, A20_WATCOM_ARCHIVE (a -D cache
+#      variable, else the environment variable) or, when that is unset,
+#      ../shared/toolchains/open-watcom-16.tar.xz beside the source tree
+#      when it is there, unpacked into the build tree;
+#   4. Open Watcom v2's snapshot of a dated release (A20_WATCOM_URL), checked
+#      against its pinned SHA-256 (A20_WATCOM_SHA256) before anything is
+#      unpacked; its Linux x86-64 tools (binl64/) and headers (h/) are kept in
+#      ${XDG_CACHE_HOME:-~/.cache}/a20toolkit/open-watcom-<SHA-256>/, so that
+#      another build folder or clone uses them without a download.
 
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/DosProgram.cmake)
 
 # --- Finding the compiler ---------------------------------------------------
+# The snapshot Open Watcom v2's release workflow publishes: a tar of the
+# installed tree (binl64/ binnt64/ ... h/ lib286/ ...), entries named "./...".
+set(A20_WATCOM_PINNED_URL
+  "https://github.com/open-watcom/open-watcom-v2/releases/download/2026-11-01-Build/ow-snapshot.tar.xz")
+set(A20_WATCOM_PINNED_SHA256 "89e90b7544cf3ea4a38124ec4c104a5027f31101405d7115c3f833daa465bb48")
+# The snapshot's tools the build runs (wasm is kept for whoever works on
+# the start-up by hand), beside its headers.
+set(_a20_watcom_snapshot_tools wpp wlink wasm wlib)
+
 function(_a20_watcom_root_of wpp out_var)
   get_filename_component(bin "${wpp}" DIRECTORY)
   get_filename_component(root "${bin}/.." ABSOLUTE)
   set(${out_var} "${root}" PARENT_SCOPE)
+endfunction()
+
+# A setting given with -D, else in the environment, else its default.
+function(_a20_watcom_setting name default out_var)
+  if(DEFINED CACHE{${name}} AND NOT "$CACHE{${name}}" STREQUAL "")
+    set(value "$CACHE{${name}}")
+  elseif(DEFINED ENV{${name}} AND NOT "$ENV{${name}}" STREQUAL "")
+    set(value "$ENV{${name}}")
+  else()
+    set(value "${default}")
+  endif()
+  set(${out_var} "${value}" PARENT_SCOPE)
+endfunction()
+
+function(_a20_watcom_complete root out_var)
+  set(complete TRUE)
+  foreach(needed binl64/wpp binl64/wlink binl64/wlib h/stdint.h)
+    if(NOT EXISTS "${root}/${needed}")
+      set(complete FALSE)
+    endif()
+  endforeach()
+  set(${out_var} ${complete} PARENT_SCOPE)
+endfunction()
+
+# The snapshot, from the cache or downloaded into it. The download and its
+# unpacking happen in a folder of their own beside the cache entry, which is
+# renamed into place only when the checksum matched and the tools are there:
+# a failed or interrupted fetch leaves no entry that a later run would take.
+function(_a20_watcom_fetch out_var)
+  _a20_watcom_setting(A20_WATCOM_URL "${A20_WATCOM_PINNED_URL}" url)
+  _a20_watcom_setting(A20_WATCOM_SHA256 "${A20_WATCOM_PINNED_SHA256}" sha256)
+  string(TOLOWER "${sha256}" sha256)
+  if(DEFINED ENV{XDG_CACHE_HOME} AND IS_ABSOLUTE "$ENV{XDG_CACHE_HOME}")
+    set(cache "$ENV{XDG_CACHE_HOME}/a20toolkit")
+  else()
+    set(cache "$ENV{HOME}/.cache/a20toolkit")
+  endif()
+  set(root "${cache}/open-watcom-${sha256}")
+  _a20_watcom_complete("${root}" complete)
+  if(complete)
+    message(STATUS "Open Watcom: the snapshot in ${root}")
+    set(${out_var} "${root}/binl64/wpp" PARENT_SCOPE)
+    return()
+  endif()
+
+  set(how "Set WATCOM to an Open Watcom v2 installation (its binl64/wpp), put its wpp on PATH, \
+or set A20_WATCOM_ARCHIVE to open-watcom-16.tar.xz; or configure again once ${url} can be \
+reached (A20_WATCOM_URL and A20_WATCOM_SHA256 name a mirror).")
+  string(RANDOM LENGTH 10 tag)
+  set(work "${cache}/.partial-${tag}")
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}/unpacked")
+  message(STATUS "Open Watcom: downloading ${url}")
+  file(DOWNLOAD "${url}" "${work}/ow-snapshot.tar.xz" STATUS status INACTIVITY_TIMEOUT 60 TLS_VERIFY ON)
+  list(GET status 0 code)
+  list(GET status 1 text)
+  if(NOT code EQUAL 0)
+    file(REMOVE_RECURSE "${work}")
+    message(FATAL_ERROR "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found, \
+and its snapshot could not be downloaded from ${url}: ${text} (curl ${code}). ${how}")
+  endif()
+  file(SHA256 "${work}/ow-snapshot.tar.xz" got)
+  if(NOT got STREQUAL sha256)
+    file(SIZE "${work}/ow-snapshot.tar.xz" size)
+    file(REMOVE_RECURSE "${work}")
+    message(FATAL_ERROR "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found, \
+and the snapshot downloaded from ${url} (${size} bytes) has SHA-256 ${got}, not ${sha256}: \
+a partial download or another file; nothing was unpacked. ${how}")
+  endif()
+  set(patterns)
+  foreach(tool IN LISTS _a20_watcom_snapshot_tools)
+    list(APPEND patterns "binl64/${tool}")
+  endforeach()
+  file(ARCHIVE_EXTRACT INPUT "${work}/ow-snapshot.tar.xz" DESTINATION "${work}/unpacked"
+    PATTERNS ${patterns} h/)
+  _a20_watcom_complete("${work}/unpacked" complete)
+  if(NOT complete)
+    file(REMOVE_RECURSE "${work}")
+    message(FATAL_ERROR "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found, \
+and the snapshot from ${url} holds no binl64/wpp, binl64/wlink, binl64/wlib and h/stdint.h. ${how}")
+  endif()
+  # Another configure may have put the same entry in place meanwhile: then
+  # the rename fails and that entry is taken.
+  file(RENAME "${work}/unpacked" "${root}" RESULT renamed)
+  file(REMOVE_RECURSE "${work}")
+  _a20_watcom_complete("${root}" complete)
+  if(NOT complete)
+    message(FATAL_ERROR "Open Watcom: could not put the snapshot into ${root} (${renamed})")
+  endif()
+  message(STATUS "Open Watcom: the snapshot unpacked into ${root}")
+  set(${out_var} "${root}/binl64/wpp" PARENT_SCOPE)
 endfunction()
 
 if(NOT A20_WATCOM_WPP OR NOT EXISTS "${A20_WATCOM_WPP}")
@@ -53,26 +159,30 @@ if(NOT A20_WATCOM_WPP OR NOT EXISTS "${A20_WATCOM_WPP}")
     endif()
   endif()
   if(NOT _a20_wpp)
-    if(DEFINED ENV{A20_WATCOM_ARCHIVE} AND NOT "$ENV{A20_WATCOM_ARCHIVE}" STREQUAL "")
-      set(_a20_archive "$ENV{A20_WATCOM_ARCHIVE}")
+    get_filename_component(_a20_shared_archive
+      "${PROJECT_SOURCE_DIR}/../shared/toolchains/open-watcom-16.tar.xz" ABSOLUTE)
+    _a20_watcom_setting(A20_WATCOM_ARCHIVE "" _a20_archive)
+    if(NOT _a20_archive AND EXISTS "${_a20_shared_archive}")
+      set(_a20_archive "${_a20_shared_archive}")
+    endif()
+    if(_a20_archive)
+      if(NOT EXISTS "${_a20_archive}")
+        message(FATAL_ERROR "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found: "
+          "A20_WATCOM_ARCHIVE is ${_a20_archive}, which does not exist. Set it to "
+          "open-watcom-16.tar.xz, set WATCOM to an Open Watcom installation or put its wpp on "
+          "PATH; without any of them configuring fetches Open Watcom v2's snapshot.")
+      endif()
+      set(_a20_unpacked "${CMAKE_BINARY_DIR}/open-watcom")
+      file(REMOVE_RECURSE "${_a20_unpacked}")
+      file(ARCHIVE_EXTRACT INPUT "${_a20_archive}" DESTINATION "${_a20_unpacked}")
+      file(GLOB _a20_wpp "${_a20_unpacked}/*/bin/wpp")
+      if(NOT _a20_wpp)
+        message(FATAL_ERROR "${_a20_archive} holds no */bin/wpp")
+      endif()
+      message(STATUS "Open Watcom: unpacked ${_a20_archive}")
     else()
-      get_filename_component(_a20_archive
-        "${PROJECT_SOURCE_DIR}/../shared/toolchains/open-watcom-16.tar.xz" ABSOLUTE)
+      _a20_watcom_fetch(_a20_wpp)
     endif()
-    if(NOT EXISTS "${_a20_archive}")
-      message(FATAL_ERROR "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found: "
-        "TALMORE and KESTRIN are built with it. Set WATCOM to an Open Watcom installation, "
-        "put its wpp on PATH, or set A20_WATCOM_ARCHIVE to open-watcom-16.tar.xz "
-        "(looked for ${_a20_archive}).")
-    endif()
-    set(_a20_unpacked "${CMAKE_BINARY_DIR}/open-watcom")
-    file(REMOVE_RECURSE "${_a20_unpacked}")
-    file(ARCHIVE_EXTRACT INPUT "${_a20_archive}" DESTINATION "${_a20_unpacked}")
-    file(GLOB _a20_wpp "${_a20_unpacked}/*/bin/wpp")
-    if(NOT _a20_wpp)
-      message(FATAL_ERROR "${_a20_archive} holds no */bin/wpp")
-    endif()
-    message(STATUS "Open Watcom: unpacked ${_a20_archive}")
   endif()
   set(A20_WATCOM_WPP "${_a20_wpp}" CACHE FILEPATH "Open Watcom's 16-bit C++ compiler" FORCE)
 endif()

@@ -74,12 +74,16 @@ int RunCommandMain(int argc, char** argv, const RunCommandSpec& spec) {
   options.insert(options.end(), spec.own_options.begin(), spec.own_options.end());
   std::string error;
   switch (Parse(argc, argv, options, &command, &error)) {
-    case Parsed::Help:
-      std::fprintf(stderr, "%s\nmachine options:\n%s%s:\n%s", spec.usage.c_str(),
+    case Parsed::Help: {
+      // The help: on standard output when asked for, on standard error
+      // before a usage error's line.
+      std::FILE* stream = error.empty() ? stdout : stderr;
+      std::fprintf(stream, "%s\nmachine options:\n%s%s:\n%s", spec.usage.c_str(),
                    sim::MachineOptionsHelp().c_str(), spec.own_options_title,
                    RunOptionsHelp(options).c_str());
       if (error.empty()) return 0;
       return UsageError(spec.name, error);
+    }
     case Parsed::Error: return UsageError(spec.name, error);
     case Parsed::Run: break;
   }

@@ -61,12 +61,14 @@ fail() { echo "release: $*" >&2; exit 1; }
 
 if [ $do_build = 1 ]; then
   "$root/scripts/install-deps.sh"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -G Ninja >&2
+  # Again when the last configure did not finish, or the folder was
+  # configured without the release (by ./run.sh).
+  if [ ! -f "$build/build.ninja" ] || ! grep -qx 'A20_RELEASE:BOOL=ON' "$build/CMakeCache.txt"; then
+    cmake -S "$root" -B "$build" -G Ninja -DA20_RELEASE=ON >&2
   fi
   target=release_programs
   [ $sample_check = 1 ] && target=release_inputs
-  cmake --build "$build" --target "$target" -j"$(nproc)" >&2
+  cmake --build "$build" --target "$target" -j"${A20_JOBS:-$(nproc)}" >&2
 fi
 
 conf="$build/release/release.conf"

@@ -331,4 +331,30 @@ TEST(RigCommand, RunnerStatusesSayWhoseTheyAre) {
   }
 }
 
+// --help is the help: on standard output, status 0, nothing on standard
+// error. A command line without a program is a usage error: the help on
+// standard error, status 2, and standard output holds only the error line.
+TEST(RigCommand, HelpGoesToStandardOutputAndUsageErrorsToStandardError) {
+  const struct {
+    const char* runner;
+    const char* name;
+  } runners[] = {{A20_SIM_RUN, "a20sim-run"}, {A20_RIG_RUN, "a20rig-run"}};
+  for (const auto& runner : runners) {
+    SCOPED_TRACE(runner.name);
+    const std::string usage = std::string("usage: ") + runner.name + " [machine options] ";
+    for (const char* help : {" --help", " --port92=absent --help TALMORE"}) {
+      Command run = RunCommand(runner.runner + std::string(help));
+      EXPECT_EQ(run.status, 0) << help;
+      EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
+      EXPECT_NE(run.out.find("machine options:\n"), std::string::npos) << run.out;
+      EXPECT_EQ(run.err, "") << help;
+    }
+    Command run = RunCommand(runner.runner + std::string(" --port92=absent"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(usage, 0), 0u) << run.err;
+    EXPECT_EQ(LastLine(run.err), std::string(runner.name) + ": usage error: no program named");
+    EXPECT_EQ(run.out, std::string(runner.name) + ": usage error: no program named\n");
+  }
+}
+
 }  // namespace
