@@ -71,10 +71,6 @@ bool MemoryA20(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.memo
 
 bool A20Seen(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.a20; }
 
-uint32_t PhysicalAddress(const Pc& pc, uint32_t linear) {
-  return MemoryA20(pc) ? linear : (linear & kA20OffMask);
-}
-
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset) {
   return PhysicalAddress(pc, Linear(segment, offset));
 }

@@ -152,8 +152,11 @@ uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 
 // The physical address of a linear one: itself with A20 on, its low 20
-// bits with A20 off (the wrap).
-uint32_t PhysicalAddress(const Pc& pc, uint32_t linear);
+// bits with A20 off (the wrap). Inline: the rig asks it for every byte a
+// program reads or writes above 1 MiB.
+inline uint32_t PhysicalAddress(const Pc& pc, uint32_t linear) {
+  return MemoryA20(pc) ? linear : (linear & kA20OffMask);
+}
 
 // One load of the program's from memory below the A20 gate, of bytes bytes
 // at a linear address: what it does to the machine before the bytes are

@@ -312,6 +312,7 @@ function main() {
     .replace(/@EMULATORS_VERSION@/g, esc(emulatorsPackage.version))
     .replace('@NAV@', nav(pages, 'index.html'))
     .replace('@SUGGESTED@', suggested)
+    .replace('@DEFAULT_TITLE@', esc(SUGGESTED.BACKENDS[SUGGESTED.DEFAULT_BACKEND].title))
     .replace('@BACKEND_OPTIONS@', backendOptions())
     .replace('@QUIRKS@', quirksHtml(manual('A20TOOLS')))
     .replace('@SIZES@', JSON.stringify(sizes));

@@ -450,9 +450,8 @@
   });
   // Opened from the disk, the browser lets the page fetch none of its files.
   if (location.protocol === 'file:') {
-    const serve = $('from-disk');
-    serve.hidden = false;
-    say(serve.textContent);
+    $('from-disk').hidden = false;
+    say('No emulator started: see above.');
     return;
   }
   start(choice.value);

@@ -363,6 +363,10 @@ async function main() {
           }
           const ms = await waitStarted(page, generation);
           timings.push({ backend, ms });
+          if (i === 0) {
+            const bytes = local.served.slice(from).reduce((n, x) => n + x.bytes, 0);
+            process.stdout.write(`first prompt of ${backend}: ${(ms / 1000).toFixed(2)} s, ${(bytes / 1e6).toFixed(2)} MB served before it\n`);
+          }
           await runSteps(page, steps, backend + (plan.peerSession ? ` (session ${plan.peerSession})` : plan.suggested
             ? ' (the page\'s suggestions)' : ''), outDir, failures);
         } catch (e) {
@@ -487,10 +491,12 @@ async function main() {
     // Opened from the disk, the page says in one sentence how to serve it.
     await page.goto(`file://${path.resolve(siteDir)}/index.html`, { waitUntil: 'load' });
     await sleep(500);
-    const fromDisk = await page.evaluate(() => ({ shown: !document.getElementById('from-disk').hidden,
-      status: document.getElementById('status').textContent }));
-    if (!fromDisk.shown || !/serve/.test(fromDisk.status) || !/http\.server/.test(fromDisk.status)) {
-      failures.push(`opened from the disk, the page says ${JSON.stringify(fromDisk.status)}`);
+    const fromDisk = await page.evaluate(() => {
+      const e = document.getElementById('from-disk');
+      return { shown: !e.hidden && e.getBoundingClientRect().bottom <= window.innerHeight, text: e.textContent };
+    });
+    if (!fromDisk.shown || !/serve/.test(fromDisk.text) || !/http\.server/.test(fromDisk.text)) {
+      failures.push(`opened from the disk, the page says ${JSON.stringify(fromDisk)}`);
     }
     await page.screenshot({ path: path.join(outDir, 'from-disk.png') });
     if (consoleErrors.length) failures.push(`errors in the page: ${consoleErrors.join('; ')}`);
