@@ -6,13 +6,13 @@
 #include <stdint.h>
 
 // Where the count lies: one 32-bit word in the BIOS data area.
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kTickCountOffset = 0x006C;
-constexpr uint32_t kTickCountAddress = uint32_t(kBiosDataSegment) * 16 + kTickCountOffset;
-constexpr uint32_t kTickCountBytes = 4;
+const uint16_t kBiosDataSegment = 0x0040;
+const uint16_t kTickCountOffset = 0x006C;
+const uint32_t kTickCountAddress = uint32_t(kBiosDataSegment) * 16 + kTickCountOffset;
+const uint32_t kTickCountBytes = 4;
 
-constexpr uint32_t kTicksPerDay = 0x1800B0;
-constexpr uint32_t kSecondsPerDay = 86400;
+const uint32_t kTicksPerDay = 0x1800B0;
+const uint32_t kSecondsPerDay = 86400;
 
 // A count read during a wait that began at start, counted on from start's
 // day: a count below start means midnight has passed (the BIOS restarted at

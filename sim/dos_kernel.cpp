@@ -4,6 +4,7 @@
 
 #include "pc.h"
 #include "xms_driver.h"
+#include "xms_functions.h"
 
 namespace sim {
 

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "a20_switch.h"
 #include "bios_a20_service.h"
 #include "pc.h"
+#include "xms_functions.h"
 
 namespace sim {
 
@@ -14,13 +16,7 @@ constexpr uint32_t kPolls = 65536;
 constexpr uint8_t kKbcOutA20Off = 0xDD;
 constexpr uint8_t kKbcCmdPulseNothing = 0xFF;  // pulse no output line: a pause
 
-// Every status read after the first is one more bus cycle of the call.
-void Sync8042(Pc& pc) {
-  for (uint32_t poll = 0; poll < kPolls; ++poll) {
-    if (poll > 0) AdvanceTime(pc, pc.costs.port_ns);
-    if ((ReadPort(pc, kKbcStatusPort, BusMaster::Driver) & kKbcStatusInputFull) == 0) return;
-  }
-}
+void Sync8042(Pc& pc) { WaitKbcInputEmpty(pc, BusMaster::Driver); }
 
 void SwitchByKbc(Pc& pc, bool on) {
   Sync8042(pc);
@@ -137,11 +133,6 @@ bool HimemxSeesA20(const Pc& pc) {
 void HimemxFunction(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
   switch (pack.AH) {
-    case kXmsGetVersion:
-      pack.AX = xms.version;
-      pack.BX = xms.revision;
-      pack.DX = xms.hma_dx;
-      return;
     case kXmsGlobalEnableA20: return GlobalEnable(pc, pack);
     case kXmsGlobalDisableA20: return GlobalDisable(pc, pack);
     case kXmsLocalEnableA20:

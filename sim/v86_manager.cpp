@@ -1,6 +1,7 @@
 #include "v86_manager.h"
 
 #include "pc.h"
+#include "xms_functions.h"
 
 namespace sim {
 

@@ -84,17 +84,19 @@ const XmsScriptEntry* NextScripted(XmsDriver& xms, uint8_t function) {
 }
 
 // The driver's own code: a V86 manager's hook takes the A20 functions
-// first; HimemX's code or the generic model answers the rest.
+// first; the version words are the driver's fields whichever code answers;
+// HimemX's code or the generic model answers the rest.
 void RunModel(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
   if (V86XmsA20(pc, pack)) return;
+  if (pack.AH == kXmsGetVersion) {
+    pack.AX = xms.version;
+    pack.BX = xms.revision;
+    pack.DX = xms.hma_dx;
+    return;
+  }
   if (xms.model == XmsModel::HimemX) return HimemxFunction(pc, pack);
   switch (pack.AH) {
-    case kXmsGetVersion:
-      pack.AX = xms.version;
-      pack.BX = xms.revision;
-      pack.DX = xms.hma_dx;
-      break;
     case kXmsLocalEnableA20:
       LocalEnable(pc, pack);
       break;
@@ -164,8 +166,6 @@ bool XmsCallForDos(Pc& pc, uint8_t function) {
   RunModel(pc, pack);
   return pack.AX == kXmsSuccess;
 }
-
-bool XmsLocalEnableForDos(Pc& pc) { return XmsCallForDos(pc, kXmsLocalEnableA20); }
 
 bool LoadXmsDriver(Pc& pc) {
   if (!pc.xms.present || pc.xms.model != XmsModel::HimemX) return true;

@@ -130,7 +130,6 @@ bool XmsReaches(const Pc& pc, FarAddress target);
 // call's time, and it is neither recorded nor counted among the program's
 // calls. True when the driver answered success.
 bool XmsCallForDos(Pc& pc, uint8_t function);
-bool XmsLocalEnableForDos(Pc& pc);
 
 // The driver's load, after the board is connected and before a V86
 // manager and DOS: HimemX picks its A20 method there. False when the

@@ -27,6 +27,7 @@
     ci: null,
     worker: null,
     bytes: 0,
+    progressShown: false,
   };
   window.a20site = site;
 
@@ -279,6 +280,7 @@
     };
     if (fresh.length && total > 0) {
       progress.hidden = false;
+      site.progressShown = true;
       show();
     }
     const blobs = await Promise.all(wanted.map((f) => load(f, (n) => { got += n; show(); })));

@@ -296,6 +296,7 @@ async function main() {
       const b = await site(page, () => window.a20site.backend);
       if (b !== SUGGESTED.DEFAULT_BACKEND) failures.push(`the page started ${b}, not ${SUGGESTED.DEFAULT_BACKEND}`);
       const ms = await waitStarted(page, 1);
+      if (!await site(page, () => window.a20site.progressShown)) failures.push('no download progress while the emulator loaded');
       const bytes = local.served.slice(from).reduce((n, x) => n + x.bytes, 0);
       process.stdout.write(`first prompt of the page (${b}): ${(ms / 1000).toFixed(2)} s, ${(bytes / 1e6).toFixed(2)} MB served before it\n`);
       await page.screenshot({ path: path.join(outDir, 'first-screen-1280.png') });
@@ -428,6 +429,17 @@ async function main() {
         if (m.wide > 390) failures.push(`phone: ${p} is ${m.wide} px wide: it scrolls sideways`);
         if (!m.lang) failures.push(`${p}: no lang`);
         if (m.headings < 2) failures.push(`${p}: ${m.headings} headings`);
+        // Every link of the page leads somewhere in the site.
+        const broken = await page.evaluate(async () => {
+          const out = [];
+          const hrefs = [...new Set([...document.querySelectorAll('a[href]')].map((a) => a.href.split('#')[0]))];
+          for (const h of hrefs.filter((x) => x.startsWith(location.origin))) {
+            const r = await fetch(h, { method: 'HEAD' });
+            if (!r.ok) out.push(`${h} (${r.status})`);
+          }
+          return out;
+        });
+        if (broken.length) failures.push(`${p}: links that lead nowhere: ${broken.join(' ')}`);
         if (p === 'report.html' || p === rowPage || p === 'DORVANT.html') {
           await page.screenshot({ path: path.join(outDir, `phone-${p.replace(/[^A-Za-z0-9]+/g, '_')}.png`) });
         }
@@ -463,6 +475,23 @@ async function main() {
       if (marks.unlinked.length) failures.push(`report.html: marks that are no link: ${marks.unlinked.slice(0, 5).join(' | ')}`);
       if (!marks.back) failures.push('report.html: no link back to the site');
       if (marks.sticky !== 'sticky') failures.push(`report.html: the tables' headers are ${marks.sticky}`);
+      // A program table scrolled in its box, down and to the right: its
+      // header row and its first column stay in sight.
+      const kept = await page.evaluate(() => {
+        const box = document.querySelector('#dorvant + div.wide');
+        box.scrollIntoView();
+        box.scrollTop = 2000;
+        box.scrollLeft = 3000;
+        const head = box.querySelector('tr:first-child th:nth-child(3)').getBoundingClientRect();
+        const first = box.querySelector('tr:nth-child(8) th').getBoundingClientRect();
+        const b = box.getBoundingClientRect();
+        return { moved: box.scrollTop > 0 && box.scrollLeft > 0, headTop: Math.round(head.top - b.top),
+          firstLeft: Math.round(first.left - b.left) };
+      });
+      await page.screenshot({ path: path.join(outDir, 'report-table-scrolled-1280.png') });
+      if (!kept.moved || Math.abs(kept.headTop) > 2 || Math.abs(kept.firstLeft) > 2) {
+        failures.push(`report.html: the DORVANT table scrolled in its box loses its headers: ${JSON.stringify(kept)}`);
+      }
       // The first mark of the compatibility table, followed.
       await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('table.compat a.mark')]);
       const view = await page.evaluate(() => {
