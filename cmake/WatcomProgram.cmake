@@ -232,7 +232,8 @@ add_executable(a20-dos16-exact-alloc ${A20_DOS16_PROVIDER_DIR}/exact_alloc.cpp)
 # every object it is given).
 set(A20_DOS16_PROVIDER_SOURCES
   "${A20_DOS16_PROVIDER_DIR}/machine.cpp"
-  "${A20_DOS16_PROVIDER_DIR}/call_gates.cpp")
+  "${A20_DOS16_PROVIDER_DIR}/call_gates.cpp"
+  "${A20_DOS16_PROVIDER_DIR}/processor.cpp")
 # Its assembly units (lib/dos16/<name>.asm): the call gates, the 32-bit
 # division the compiled code calls.
 set(A20_DOS16_PROVIDER_ASSEMBLY gates divide)

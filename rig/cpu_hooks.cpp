@@ -160,6 +160,7 @@ void Rig::OnInstruction(uint32_t address) {
     SyncInterruptFlag(interrupt_flag_timed_);
   }
   last_address_ = address;
+  ModelOlderProcessor(Physical(address));
   if (far_transfer_) {
     far_transfer_ = false;
     if (!CheckFarTarget(address)) return;
@@ -168,7 +169,9 @@ void Rig::OnInstruction(uint32_t address) {
 
   uint32_t physical = Physical(address);
   if (physical < pc_.memory.size() &&
-      BeyondThe8086(&pc_.memory[physical], pc_.memory.size() - physical)) {
+      BeyondThe8086(&pc_.memory[physical], pc_.memory.size() - physical) &&
+      !(pc_.processor.cpu != sim::Cpu::I8086 &&
+        IsSmswToRegister(&pc_.memory[physical], pc_.memory.size() - physical))) {
     ++result_.counts.beyond_8086;
   }
   uint8_t opcode = 0;

@@ -38,4 +38,9 @@ bool BeyondThe8086(const uint8_t* code, size_t length) {
   return false;
 }
 
+bool IsSmswToRegister(const uint8_t* code, size_t length) {
+  return length >= 3 && code[0] == 0x0F && code[1] == 0x01 && ((code[2] >> 3) & 7) == 4 &&
+         (code[2] >> 6) == 3;
+}
+
 }  // namespace rig

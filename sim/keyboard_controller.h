@@ -33,6 +33,9 @@ enum class KbcMode {
   // Takes every byte and carries out 60h and D1h, but never answers: the
   // output buffer never fills and port 60h gives the last byte it held.
   Silent,
+  // No 8042 at all (a PC/XT): nothing decodes ports 60h and 64h, which
+  // read FFh, writes go nowhere, and no output port drives the A20 gate.
+  Absent,
 };
 
 struct Kbc {

@@ -67,9 +67,19 @@ const char* BusMasterName(BusMaster by) {
 
 bool A20Line(const Pc& pc) { return pc.board.a20; }
 
-bool MemoryA20(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.memory_a20; }
+// An 8086 has no 21st address line: the wrap is its own arithmetic.
+bool MemoryA20(const Pc& pc) {
+  if (pc.processor.cpu == Cpu::I8086) return false;
+  return V86Active(pc) ? pc.v86.a20 : pc.board.memory_a20;
+}
 
 bool A20Seen(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.a20; }
+
+Processor ProcessorSeen(const Pc& pc) {
+  Processor processor = pc.processor;
+  if (V86Active(pc)) processor.v86 = true;
+  return processor;
+}
 
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset) {
   uint32_t linear = uint32_t(segment) * 16 + offset;

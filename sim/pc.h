@@ -16,6 +16,7 @@
 #include "dos_kernel.h"
 #include "keyboard_controller.h"
 #include "port92.h"
+#include "processor.h"
 #include "v86_manager.h"
 #include "xms_driver.h"
 
@@ -103,6 +104,7 @@ struct Costs {
 
 struct Pc {
   std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+  Processor processor;  // the generation, its address bus and the PE bit (processor.h)
   bool interrupts_enabled = true;
   Port92 port92;
   Kbc kbc;
@@ -142,11 +144,15 @@ void ResetPc(Pc& pc);
 bool A20Line(const Pc& pc);
 // The line the memory follows: the gate's, unless a slow gate has not
 // settled yet (board.h); under a V86 manager its emulated bit, as its page
-// tables map the 64 KiB above 1 MB. Addresses above 1 MB go by this one.
+// tables map the 64 KiB above 1 MB; never on an 8086, which has no 21st
+// address line. Addresses above 1 MB go by this one.
 bool MemoryA20(const Pc& pc);
 // The line as code on the PC finds it (a driver's or the BIOS's look at
 // the gate): the gate's output, or under a V86 manager its emulated bit.
 bool A20Seen(const Pc& pc);
+// The processor as a program finds it: under a V86 manager a V86 task,
+// whose SMSW shows the PE bit.
+Processor ProcessorSeen(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 
