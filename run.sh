@@ -25,9 +25,15 @@ trap 'rm -f "$log"' EXIT
 # with nothing to do says nothing. The tools' own output is shown only when
 # a step fails.
 step() { echo "run.sh: $*" >&2; }
+# A configure that fails shows its error from CMake's first "CMake Error"
+# on, without the compiler checks before it.
 quietly() {
   if ! "$@" > "$log" 2>&1; then
-    cat "$log" >&2
+    if grep -q '^CMake Error' "$log"; then
+      sed -n '/^CMake Error/,$p' "$log" >&2
+    else
+      cat "$log" >&2
+    fi
     exit 1
   fi
 }

@@ -202,9 +202,9 @@ find_program(A20_DOS16_NASM nasm REQUIRED)
 # --- Flags --------------------------------------------------------------------
 set(A20_DOS16_PROVIDER_DIR "${A20_DOS_LIB_DIR}/dos16")
 set(A20_DOS16_CXX_FLAGS
-  # 8086 instructions, small model, DOS; no run-time library, no stack
-  # checks, no exceptions; size first.
-  -0 -ms -bt=dos -zl -zls -s -xd -os
+  # Small model, DOS; no run-time library, no stack checks, no exceptions;
+  # size first. The processor (-0 or -3) is the program's.
+  -ms -bt=dos -zl -zls -s -xd -os
   # The dialect: C++98 with static_assert.
   -zastd=c++0x
   # Each function in a segment of its own, so the linker drops what a
@@ -217,8 +217,9 @@ set(A20_DOS16_CXX_FLAGS
   -wx -we -zq
   # Errors on the console only, no .err file beside the object.
   -fr
-  # Only the headers named here: the compiler's own and the library's.
-  -x -i=${A20_WATCOM_INCLUDE} -i=${A20_DOS_LIB_DIR})
+  # Only the headers named here: the compiler's own, the library's and the
+  # provider's own that lib/ names without a folder (xms_inline_call.h).
+  -x -i=${A20_WATCOM_INCLUDE} -i=${A20_DOS_LIB_DIR} -i=${A20_DOS16_PROVIDER_DIR})
 
 # The host tool that sets the header's maximum allocation to its minimum
 # (wlink asks for all memory), so that DOS gives the program no more than
@@ -233,19 +234,20 @@ add_executable(a20-dos16-exact-alloc ${A20_DOS16_PROVIDER_DIR}/exact_alloc.cpp)
 set(A20_DOS16_PROVIDER_SOURCES
   "${A20_DOS16_PROVIDER_DIR}/machine.cpp"
   "${A20_DOS16_PROVIDER_DIR}/call_gates.cpp"
+  "${A20_DOS16_PROVIDER_DIR}/xms_direct_call.cpp"
   "${A20_DOS16_PROVIDER_DIR}/processor.cpp")
 # Its assembly units (lib/dos16/<name>.asm): the call gates, the 32-bit
-# division the compiled code calls.
-set(A20_DOS16_PROVIDER_ASSEMBLY gates divide)
+# multiplication and division the compiled code calls.
+set(A20_DOS16_PROVIDER_ASSEMBLY gates long_math)
 
 # wpp names the source in its dependency file without its folder; this
 # script, run after each compile, puts the absolute path there.
 set(_a20_watcom_depfile_script "${CMAKE_CURRENT_LIST_DIR}/WatcomDepfile.cmake")
 
-function(_a20_dos16_compile out_var program object_dir source)
+function(_a20_dos16_compile out_var program cpu_flag object_dir source)
   _a20_dos_compile_rule(object CALLER add_dos16_program PROGRAM ${program}
-    LABEL "${program} (8086)" OBJECT_DIR "${object_dir}" SOURCE "${source}" SUFFIX .obj
-    RUN "${A20_WATCOM_WPP}" ${A20_DOS16_CXX_FLAGS} -ad=<OBJECT>.d -adt=<OBJECT> -adfs
+    LABEL "${program}" OBJECT_DIR "${object_dir}" SOURCE "${source}" SUFFIX .obj
+    RUN "${A20_WATCOM_WPP}" ${cpu_flag} ${A20_DOS16_CXX_FLAGS} -ad=<OBJECT>.d -adt=<OBJECT> -adfs
         -fo=<OBJECT> "<SOURCE>"
     COMMAND "${CMAKE_COMMAND}" -DDEPFILE=<OBJECT>.d -DSOURCE=<SOURCE>
         -P "${_a20_watcom_depfile_script}")
@@ -253,19 +255,33 @@ function(_a20_dos16_compile out_var program object_dir source)
 endfunction()
 
 function(add_dos16_program NAME)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ENTRY;STACK" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ENTRY;STACK;CPU;OUTPUT_DIRECTORY" "SOURCES")
   if(ARG_UNPARSED_ARGUMENTS OR NOT ARG_ENTRY OR NOT ARG_SOURCES)
-    message(FATAL_ERROR "add_dos16_program(${NAME} ENTRY fn SOURCES ...)")
+    message(FATAL_ERROR "add_dos16_program(${NAME} ENTRY fn [CPU 8086|386] SOURCES ...)")
   endif()
   _a20_dos_program_name_and_stack(add_dos16_program)
-  set(object_dir "${A20_DOS_OUTPUT_DIR}/${NAME}.obj")
-  set(exe "${A20_DOS_OUTPUT_DIR}/${NAME}.EXE")
-  set(map "${A20_DOS_OUTPUT_DIR}/${NAME}.map")
+  # 8086 code, or 16-bit code with 386 instructions and the 32-bit call
+  # gates, behind the start-up's processor check.
+  if(NOT ARG_CPU OR ARG_CPU STREQUAL "8086")
+    set(cpu_flag -0)
+    set(nasm_cpu)
+  elseif(ARG_CPU STREQUAL "386")
+    set(cpu_flag -3)
+    set(nasm_cpu -DA20_DOS16_386 -DA20_DOS16_CHECK_386)
+  else()
+    message(FATAL_ERROR "add_dos16_program(${NAME}): CPU is 8086 or 386, not ${ARG_CPU}")
+  endif()
+  if(NOT ARG_OUTPUT_DIRECTORY)
+    set(ARG_OUTPUT_DIRECTORY "${A20_DOS_OUTPUT_DIR}")
+  endif()
+  set(object_dir "${ARG_OUTPUT_DIRECTORY}/${NAME}.obj")
+  set(exe "${ARG_OUTPUT_DIRECTORY}/${NAME}.EXE")
+  set(map "${ARG_OUTPUT_DIRECTORY}/${NAME}.map")
   file(MAKE_DIRECTORY "${object_dir}")
 
   set(objects)
   foreach(source IN LISTS ARG_SOURCES)
-    _a20_dos16_compile(object ${NAME} "${object_dir}" "${source}")
+    _a20_dos16_compile(object ${NAME} ${cpu_flag} "${object_dir}" "${source}")
     list(APPEND objects "${object}")
   endforeach()
   set(provider_objects)
@@ -273,14 +289,15 @@ function(add_dos16_program NAME)
     set(object "${object_dir}/${unit}.obj")
     add_custom_command(
       OUTPUT "${object}"
-      COMMAND "${A20_DOS16_NASM}" -f obj -o "${object}" "${A20_DOS16_PROVIDER_DIR}/${unit}.asm"
+      COMMAND "${A20_DOS16_NASM}" -f obj ${nasm_cpu} -o "${object}"
+              "${A20_DOS16_PROVIDER_DIR}/${unit}.asm"
       DEPENDS "${A20_DOS16_PROVIDER_DIR}/${unit}.asm"
       COMMENT "DOS ${NAME}: ${unit}.asm"
       VERBATIM)
     list(APPEND provider_objects "${object}")
   endforeach()
   foreach(source IN LISTS A20_DOS16_PROVIDER_SOURCES)
-    _a20_dos16_compile(object ${NAME} "${object_dir}" "${source}")
+    _a20_dos16_compile(object ${NAME} ${cpu_flag} "${object_dir}" "${source}")
     list(APPEND provider_objects "${object}")
   endforeach()
   set(provider "${object_dir}/provider.lib")
@@ -298,10 +315,10 @@ function(add_dos16_program NAME)
   set(startup "${object_dir}/startup.obj")
   add_custom_command(
     OUTPUT "${startup}"
-    COMMAND "${A20_DOS16_NASM}" -f obj -DA20_DOS16_STACK_SIZE=${ARG_STACK}
+    COMMAND "${A20_DOS16_NASM}" -f obj -DA20_DOS16_STACK_SIZE=${ARG_STACK} ${nasm_cpu}
             -o "${startup}" "${A20_DOS16_PROVIDER_DIR}/startup.asm"
     DEPENDS "${A20_DOS16_PROVIDER_DIR}/startup.asm"
-    COMMENT "DOS ${NAME} (8086): start-up"
+    COMMENT "DOS ${NAME}: start-up"
     VERBATIM)
 
   # The start-up object first: its segments set the order (code, data,
@@ -318,10 +335,10 @@ function(add_dos16_program NAME)
             library "${provider}"
     COMMAND a20-dos16-exact-alloc "${exe}"
     DEPENDS "${startup}" ${objects} "${provider}" a20-dos16-exact-alloc
-    COMMENT "DOS ${NAME} (8086): linking ${NAME}.EXE"
+    COMMENT "DOS ${NAME}: linking ${NAME}.EXE"
     VERBATIM)
   add_custom_target(dos_${NAME} ALL DEPENDS "${exe}")
   _a20_dos_program_record(${NAME} ${ARG_ENTRY} ${ARG_SOURCES})
-  set_property(GLOBAL APPEND PROPERTY A20_DOS16_PROGRAMS "${A20_DOS_OUTPUT_DIR}/${NAME}")
+  set_property(GLOBAL APPEND PROPERTY A20_DOS16_PROGRAMS "${ARG_OUTPUT_DIRECTORY}/${NAME}")
   set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAM_TARGETS dos_${NAME})
 endfunction()

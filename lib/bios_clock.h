@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-constexpr uint32_t kTicksPerDay = 0x1800B0;
-constexpr uint32_t kSecondsPerDay = 86400;
+const uint32_t kTicksPerDay = 0x1800B0;
+const uint32_t kSecondsPerDay = 86400;
 
 // A count read during a wait that began at start, counted on from start's
 // day: a count below start means midnight has passed (the BIOS restarted at

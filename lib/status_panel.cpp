@@ -25,12 +25,12 @@ namespace {
 void Scan(A20Status& status, bool* info_only) {
   status.ShowAt = SwitchGiven("/AT");
   status.ShowPs2 = SwitchGiven("/PS2");
-  if (info_only != nullptr) *info_only = SwitchGiven("/I");
+  if (info_only != 0) *info_only = SwitchGiven("/I");
 }
 
 }  // namespace
 
-void ScanSwitches(A20Status& status) { Scan(status, nullptr); }
+void ScanSwitches(A20Status& status) { Scan(status, 0); }
 
 void ScanSwitches(A20Status& status, bool& InfoOnly) { Scan(status, &InfoOnly); }
 

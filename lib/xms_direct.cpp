@@ -13,20 +13,20 @@ void XMSA20Disable() {
 }
 
 // Reached only with BL not 00h, which the query always reports.
-void QueryFailed(uint8_t bl) {
+void QueryFailed(uint16_t bx) {
   XmsCallsDone();
-  ReportXmsError(kQueryErrorText, bl);
+  ReportXmsError(kQueryErrorText, uint8_t(bx));
 }
 
 // Reached only with AX not 0001h: the switch failed.
-void EnableFailed(uint8_t bl) {
+void EnableFailed(uint16_t bx) {
   XmsCallsDone();
-  if (!IgnoreErrors) ReportXmsError(kEnableErrorText, bl);
+  if (!IgnoreErrors) ReportXmsError(kEnableErrorText, uint8_t(bx));
 }
 
-void DisableFailed(uint8_t bl) {
+void DisableFailed(uint16_t bx) {
   XmsCallsDone();
-  if (!IgnoreErrors) ReportXmsError(kDisableErrorText, bl);
+  if (!IgnoreErrors) ReportXmsError(kDisableErrorText, uint8_t(bx));
 }
 
 }  // namespace XmsDirect

@@ -23,9 +23,10 @@
 
 extern bool IgnoreErrors;  // defined with the pack variant's globals (xms.cpp)
 
-// The provider's inline far call, XmsCallsDone and
-// XMS_FAILURE_PATH_ARGUMENTS: each build puts its own provider's header of
-// this name on the include path (lib/dos/ for DOS, sim/ for the host).
+// The provider's inline far call (XmsRegistersInLoop), XmsCallsDone,
+// TickCountInLoop and XMS_FAILURE_PATH_ARGUMENTS: each build puts its own
+// provider's header of
+// this name on the include path (lib/dos16/ for DOS, sim/ for the host).
 #include "xms_inline_call.h"
 
 namespace XmsDirect {
@@ -38,30 +39,31 @@ void XMSA20Disable();
 // flag set again, then what the judgement of both variants (xms.h) does
 // with a failed call: the error line with the code from BL and the end of
 // the program, or, for a failed switch with IgnoreErrors, a quiet return.
-// They take BL alone, so that the loop hands over one register, and only
-// when the call failed.
-[[gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void QueryFailed(uint8_t bl);
-[[gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void EnableFailed(uint8_t bl);
-[[gnu::cold]] XMS_FAILURE_PATH_ARGUMENTS void DisableFailed(uint8_t bl);
+// They take BX as the driver left it (the code in BL, whatever in BH), so
+// that the loop hands over one register as it stands, and only when the
+// call failed.
+void XMS_FAILURE_PATH_ARGUMENTS QueryFailed(uint16_t bx);
+void XMS_FAILURE_PATH_ARGUMENTS EnableFailed(uint16_t bx);
+void XMS_FAILURE_PATH_ARGUMENTS DisableFailed(uint16_t bx);
 
 namespace InLoop {
 
 // BL first, as a byte; then AX, any nonzero value meaning enabled.
-[[gnu::always_inline]] inline bool isXMSA20Enabled() {
-  XmsAnswer answer = XmsCallInLoop(kXmsQueryA20);
-  if (__builtin_expect(answer.BL != 0x00, 0)) QueryFailed(answer.BL);
-  return answer.AX != 0x0000;
+inline bool isXMSA20Enabled() {
+  uint32_t answer = XmsRegistersInLoop(kXmsQueryA20);
+  if (uint8_t(answer >> 16) != 0x00) QueryFailed(uint16_t(answer >> 16));
+  return uint16_t(answer) != 0x0000;
 }
 
 // AX exactly 0001h, as a word; BL counts only on a failure.
-[[gnu::always_inline]] inline void XMSA20Enable() {
-  XmsAnswer answer = XmsCallInLoop(kXmsLocalEnableA20);
-  if (__builtin_expect(answer.AX != kXmsSuccess, 0)) EnableFailed(answer.BL);
+inline void XMSA20Enable() {
+  uint32_t answer = XmsRegistersInLoop(kXmsLocalEnableA20);
+  if (uint16_t(answer) != kXmsSuccess) EnableFailed(uint16_t(answer >> 16));
 }
 
-[[gnu::always_inline]] inline void XMSA20Disable() {
-  XmsAnswer answer = XmsCallInLoop(kXmsLocalDisableA20);
-  if (__builtin_expect(answer.AX != kXmsSuccess, 0)) DisableFailed(answer.BL);
+inline void XMSA20Disable() {
+  uint32_t answer = XmsRegistersInLoop(kXmsLocalDisableA20);
+  if (uint16_t(answer) != kXmsSuccess) DisableFailed(uint16_t(answer >> 16));
 }
 
 }  // namespace InLoop

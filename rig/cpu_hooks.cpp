@@ -1,47 +1,16 @@
 // unicorn's callbacks: every instruction (counted, timed, and stopped
-// before HLT and RETF), port I/O to the simulated PC, memory beyond the
-// PC's, and the interrupts and exceptions the processor raises.
-#include "rig.h"
-
+// before HLT and RETF), memory accesses, port I/O to the simulated PC, and
+// the interrupts and exceptions the processor raises.
 #include <exception>
 
 #include "internal.h"
+#include "rig.h"
 
 namespace rig {
 
 namespace {
 
-// Instructions after which the interrupt flag may differ.
-constexpr uint8_t kOpCli = 0xFA;
-constexpr uint8_t kOpSti = 0xFB;
-constexpr uint8_t kOpPopf = 0x9D;
-constexpr uint8_t kOpIret = 0xCF;
-constexpr uint8_t kOpHlt = 0xF4;
-constexpr uint8_t kOpRetf = 0xCB;
-constexpr uint8_t kOpRetfImm = 0xCA;
-constexpr uint8_t kOperandSize = 0x66;
-constexpr uint8_t kOpInt = 0xCD;
-constexpr uint8_t kOpInt3 = 0xCC;
-constexpr uint8_t kOpInto = 0xCE;
-constexpr uint8_t kOpInt1 = 0xF1;
-// Far transfers: CALL and JMP ptr16:16, and group 5's CALL and JMP m16:16.
-constexpr uint8_t kOpCallFar = 0x9A;
-constexpr uint8_t kOpJmpFar = 0xEA;
-constexpr uint8_t kOpGroup5 = 0xFF;
-constexpr uint8_t kGroup5CallFar = 3;
-constexpr uint8_t kGroup5JmpFar = 5;
-
 constexpr uint32_t kPspBytes = 0x100;
-
-bool IsPrefix(uint8_t byte) {
-  switch (byte) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
-    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
-      return true;
-    default:
-      return false;
-  }
-}
 
 const char* ExceptionName(uint32_t number) {
   switch (number) {
@@ -76,31 +45,7 @@ void Rig::HookMemory(uc_engine*, uc_mem_type type, uint64_t address, int size, i
 
 bool Rig::HookInvalid(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
                       void* self) {
-  Rig& rig = *static_cast<Rig*>(self);
-  // A far call into the HMA window fails here already, as the processor
-  // fetches its first instruction: no code runs from that window. So does
-  // one to the last bytes below 1 MB, whose block the processor decodes
-  // ahead into the window: the target, CS:IP by now, is what failed.
-  if (rig.far_transfer_) {
-    rig.far_transfer_ = false;
-    uint32_t target = Linear(rig.Reg16(UC_X86_REG_CS), rig.Reg16(UC_X86_REG_IP));
-    if (!rig.CheckFarTarget(target) || !rig.CheckFarTarget(uint32_t(address))) return false;
-  }
-  if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
-    // Code the program put into its data or stack pages: the run loop
-    // maps them as plain memory and fetches again.
-    if (rig.InStores(uint32_t(address))) {
-      rig.pending_ = Pending::StoresBecomeCode;
-      return false;
-    }
-    rig.Fail(Format("execution at linear %06Xh, beyond the memory that holds code, after %s",
-                    uint32_t(address), rig.Where().c_str()));
-    return false;
-  }
-  const char* what = type == UC_MEM_WRITE_UNMAPPED ? "write of" : "read of";
-  rig.Fail(Format("%s %d bytes at linear %06Xh, beyond the PC's memory, at %s", what, size,
-                  uint32_t(address), rig.Where().c_str()));
-  return false;
+  return static_cast<Rig*>(self)->OnInvalidAccess(type, uint32_t(address), size);
 }
 
 uint32_t Rig::HookIn(uc_engine*, uint32_t port, int size, void* self) {
@@ -111,16 +56,34 @@ void Rig::HookOut(uc_engine*, uint32_t port, int size, uint32_t value, void* sel
   static_cast<Rig*>(self)->OnPortOut(uint16_t(port), size, value);
 }
 
-// An instruction at address is about to run: it must be in the program or
-// a stand-in, it counts by its place and costs its virtual time. False when
-// the run stops here.
-bool Rig::CountInstruction(uint32_t address) {
-  Place place;
-  if (!Executable(address, &place)) {
-    Fail(Format("execution at %s (linear %06Xh), outside the program and the stand-ins",
-                Where().c_str(), address));
+bool Rig::OnInvalidAccess(uc_mem_type type, uint32_t address, int size) {
+  // A far call into the HMA window fails here already, as the processor
+  // fetches its first instruction: no code runs from that window. So does
+  // one to the last bytes below 1 MB, whose block the processor decodes
+  // ahead into the window: the target, CS:IP by now, is what failed.
+  if (far_transfer_) {
+    far_transfer_ = false;
+    uint32_t target = Linear(cpu_.Reg16(UC_X86_REG_CS), cpu_.Reg16(UC_X86_REG_IP));
+    if (!CheckFarTarget(target) || !CheckFarTarget(address)) return false;
+  }
+  if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
+    // Code the program put into its data or stack pages: the run loop
+    // maps them as plain memory and fetches again.
+    if (map_.InStores(address)) {
+      pending_ = Pending::StoresBecomeCode;
+      return false;
+    }
+    Fail(Format("execution at linear %06Xh, beyond the memory that holds code, after %s",
+                address, Where().c_str()));
     return false;
   }
+  const char* what = type == UC_MEM_WRITE_UNMAPPED ? "write of" : "read of";
+  Fail(Format("%s %d bytes at linear %06Xh, beyond the PC's memory, at %s", what, size,
+              address, Where().c_str()));
+  return false;
+}
+
+bool Rig::CountInstruction(Place place) {
   switch (place) {
     case Place::Program: ++result_.counts.program; break;
     case Place::Driver: ++result_.counts.driver; break;
@@ -153,6 +116,9 @@ bool Rig::CheckFarTarget(uint32_t address) {
   return true;
 }
 
+// An instruction at address is about to run: it must be in the program or
+// a stand-in, it counts by its place and costs its virtual time, and what
+// it is decides what the rig does before the next one.
 void Rig::OnInstruction(uint32_t address) {
   if (stop_) return;
   if (check_interrupt_flag_) {
@@ -160,47 +126,54 @@ void Rig::OnInstruction(uint32_t address) {
     SyncInterruptFlag(interrupt_flag_timed_);
   }
   last_address_ = address;
-  ModelOlderProcessor(Physical(address));
+  ModelOlderProcessor(map_.Physical(address));
   if (far_transfer_) {
     far_transfer_ = false;
     if (!CheckFarTarget(address)) return;
   }
-  if (!CountInstruction(address)) return;
+  Place place;
+  if (!map_.Executable(address, &place)) {
+    Fail(Format("execution at %s (linear %06Xh), outside the program and the stand-ins",
+                Where().c_str(), address));
+    return;
+  }
+  if (!CountInstruction(place)) return;
 
-  uint32_t physical = Physical(address);
-  if (physical < pc_.memory.size() &&
-      BeyondThe8086(&pc_.memory[physical], pc_.memory.size() - physical) &&
-      !(pc_.processor.cpu != sim::Cpu::I8086 &&
-        IsSmswToRegister(&pc_.memory[physical], pc_.memory.size() - physical))) {
+  uint32_t physical = map_.Physical(address);
+  if (physical >= pc_.memory.size()) return;
+  const uint8_t* code = &pc_.memory[physical];
+  size_t length = pc_.memory.size() - physical;
+  if (BeyondThe8086(code, length) &&
+      !(pc_.processor.cpu != sim::Cpu::I8086 && IsSmswToRegister(code, length))) {
     ++result_.counts.beyond_8086;
   }
-  uint8_t opcode = 0;
-  uint8_t prefixes = 0;
-  bool operand32 = false;
-  for (; prefixes < 15 && physical + prefixes < pc_.memory.size(); ++prefixes) {
-    opcode = pc_.memory[physical + prefixes];
-    if (!IsPrefix(opcode)) break;
-    if (opcode == kOperandSize) operand32 = true;
-  }
-  uint32_t modrm = physical + prefixes + 1;
-  uint8_t group5 = modrm < pc_.memory.size() ? uint8_t((pc_.memory[modrm] >> 3) & 7) : 0;
-  far_transfer_ = opcode == kOpCallFar || opcode == kOpJmpFar ||
-                  (opcode == kOpGroup5 && (group5 == kGroup5CallFar || group5 == kGroup5JmpFar));
-  if (opcode == kOpCli || opcode == kOpSti || opcode == kOpPopf || opcode == kOpIret) {
+  LookAhead(code, length, &next_);
+  far_transfer_ = next_.far_transfer;
+  if (next_.interrupt_flag) {
     check_interrupt_flag_ = true;
-    interrupt_flag_timed_ = opcode != kOpIret;
-  } else if (opcode == kOpHlt || opcode == kOpRetf || opcode == kOpRetfImm) {
+    interrupt_flag_timed_ = next_.flag_timed;
+  } else if (next_.carried_out != NextInstruction::CarriedOut::No) {
     // Carried out by the run loop instead of the processor: stop before it.
-    pending_ = opcode == kOpHlt ? Pending::Halt : Pending::FarReturn;
-    pending_length_ = uint8_t(prefixes + 1);
-    pending_operand32_ = operand32;
-    pending_release_ = 0;
-    if (opcode == kOpRetfImm && physical + prefixes + 2 < pc_.memory.size()) {
-      pending_release_ = uint16_t(pc_.memory[physical + prefixes + 1] |
-                                  (pc_.memory[physical + prefixes + 2] << 8));
-    }
-    uc_emu_stop(uc_);
+    pending_ = next_.carried_out == NextInstruction::CarriedOut::Halt ? Pending::Halt
+                                                                      : Pending::FarReturn;
+    uc_emu_stop(cpu_.uc());
   }
+}
+
+void Rig::OnMemoryAccess(bool write, uint32_t address, int size) {
+  if (stop_) return;
+  uint32_t end = address + uint32_t(size);
+  if (map_.InProgramBlock(address, end)) return;
+  if (map_.Accessible(address, end, write)) {
+    // Outside its block the program may only read (the wrap test, the
+    // tick count): the rules of such a load are the simulated PC's, as in
+    // the host build. The hook comes before the load, so a slow gate has
+    // followed before the test's high copy is read.
+    if (!write) sim::ProgramMemoryRead(pc_, address, uint32_t(size));
+    return;
+  }
+  Fail(Format("%s %d bytes at linear %06Xh, outside the memory the program may touch, at %s",
+              write ? "write of" : "read of", size, address, Where().c_str()));
 }
 
 uint32_t Rig::OnPortIn(uint16_t port, int size) {
@@ -241,25 +214,21 @@ void Rig::OnPortOut(uint16_t port, int size, uint32_t value) {
 // instruction, the processor's exceptions with IP at the faulting one.
 void Rig::OnInterruptEvent(uint8_t number) {
   if (stop_) return;
-  uint32_t physical = Physical(last_address_);
-  uint8_t opcode = physical < pc_.memory.size() ? pc_.memory[physical] : 0;
-  uint8_t operand = physical + 1 < pc_.memory.size() ? pc_.memory[physical + 1] : 0;
-  bool software = (opcode == kOpInt && operand == number) || (opcode == kOpInt3 && number == 3) ||
-                  (opcode == kOpInto && number == 4) || (opcode == kOpInt1 && number == 1);
-  if (!software) {
+  uint32_t physical = map_.Physical(last_address_);
+  size_t length = physical < pc_.memory.size() ? pc_.memory.size() - physical : 0;
+  const uint8_t* code = length > 0 ? &pc_.memory[physical] : nullptr;
+  if (!IsSoftwareInterrupt(code, length, number)) {
     Fail(Format("%s (interrupt %u) at %s", ExceptionName(number), number, Where().c_str()));
     return;
   }
   try {
-    auto trap = traps_.find(last_address_);
-    if (opcode == kOpInt && trap != traps_.end()) {
-      if (trap->second.kind == TrapKind::Interrupt) {
-        ServeInterrupt(trap->second.number);
-      } else {
-        ServeFarCall(trap->second);
-      }
-    } else {
+    const Trap* trap = code[0] == kTrap[0] ? traps_.At(last_address_) : nullptr;
+    if (trap == nullptr) {
       EnterInterrupt(number);
+    } else if (trap->kind == TrapKind::Interrupt) {
+      ServeInterrupt(trap->number);
+    } else {
+      ServeFarCall(*trap);
     }
   } catch (const std::exception& fault) {
     Fail(fault.what());

@@ -1,8 +1,7 @@
 // The INT 21h stand-in: the DOS functions the programs use, write to a
 // handle (40h) and exit (4Ch).
-#include "rig.h"
-
 #include "internal.h"
+#include "rig.h"
 
 namespace rig {
 
@@ -27,7 +26,7 @@ void Rig::ServeDos(RegisterPack& registers) {
     }
     exited_ = true;
     stop_ = true;
-    uc_emu_stop(uc_);
+    uc_emu_stop(cpu_.uc());
     return;
   }
   if (registers.AH != kDosWriteHandle) {
@@ -40,7 +39,7 @@ void Rig::ServeDos(RegisterPack& registers) {
   for (uint16_t i = 0; i < registers.CX; ++i) {
     uint16_t offset = uint16_t(registers.DX + i);
     uint32_t at = Linear(registers.DS, offset);
-    if (!Accessible(at, at + 1, false)) {
+    if (!map_.Accessible(at, at + 1, false)) {
       Fail(Format("INT 21h function 40h: buffer %04X:%04X (%u bytes) outside the program's "
                   "memory",
                   registers.DS, registers.DX, registers.CX));

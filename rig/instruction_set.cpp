@@ -1,10 +1,39 @@
 // Which instructions an 8086 lacks: the rig counts them as they run, and
 // the static check of the 8086 programs looks for them in the code bytes.
-#include "rig.h"
+#include "instruction_set.h"
 
 namespace rig {
 
 namespace {
+
+constexpr uint8_t kOpCli = 0xFA;
+constexpr uint8_t kOpSti = 0xFB;
+constexpr uint8_t kOpPopf = 0x9D;
+constexpr uint8_t kOpHlt = 0xF4;
+constexpr uint8_t kOpRetfImm = 0xCA;
+constexpr uint8_t kOperandSize = 0x66;
+constexpr uint8_t kOpInt = 0xCD;
+constexpr uint8_t kOpInt3 = 0xCC;
+constexpr uint8_t kOpInto = 0xCE;
+constexpr uint8_t kOpInt1 = 0xF1;
+// Far transfers: CALL and JMP ptr16:16, and group 5's CALL and JMP m16:16.
+constexpr uint8_t kOpCallFar = 0x9A;
+constexpr uint8_t kOpJmpFar = 0xEA;
+constexpr uint8_t kOpGroup5 = 0xFF;
+constexpr uint8_t kGroup5CallFar = 3;
+constexpr uint8_t kGroup5JmpFar = 5;
+constexpr uint8_t kMaxPrefixes = 15;
+
+// Every prefix of a 386.
+bool IsPrefix(uint8_t byte) {
+  switch (byte) {
+    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
+    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The 8086's own prefixes: segment overrides, LOCK, REP/REPNE.
 bool Is8086Prefix(uint8_t byte) {
@@ -36,6 +65,41 @@ bool BeyondThe8086(const uint8_t* code, size_t length) {
     return true;
   }
   return false;
+}
+
+void LookAhead(const uint8_t* code, size_t length, NextInstruction* result) {
+  NextInstruction& next = *result;
+  next = NextInstruction();
+  uint8_t opcode = 0;
+  uint8_t prefixes = 0;
+  for (; prefixes < kMaxPrefixes && prefixes < length; ++prefixes) {
+    opcode = code[prefixes];
+    if (!IsPrefix(opcode)) break;
+    if (opcode == kOperandSize) next.operand32 = true;
+  }
+  size_t modrm = size_t(prefixes) + 1;
+  uint8_t group5 = modrm < length ? uint8_t((code[modrm] >> 3) & 7) : 0;
+  next.far_transfer =
+      opcode == kOpCallFar || opcode == kOpJmpFar ||
+      (opcode == kOpGroup5 && (group5 == kGroup5CallFar || group5 == kGroup5JmpFar));
+  if (opcode == kOpCli || opcode == kOpSti || opcode == kOpPopf || opcode == kOpIret) {
+    next.interrupt_flag = true;
+    next.flag_timed = opcode != kOpIret;
+  } else if (opcode == kOpHlt || opcode == kOpRetf || opcode == kOpRetfImm) {
+    next.carried_out = opcode == kOpHlt ? NextInstruction::CarriedOut::Halt
+                                        : NextInstruction::CarriedOut::FarReturn;
+    next.length = uint8_t(prefixes + 1);
+    if (opcode == kOpRetfImm && size_t(prefixes) + 2 < length) {
+      next.release = uint16_t(code[prefixes + 1] | (code[prefixes + 2] << 8));
+    }
+  }
+}
+
+bool IsSoftwareInterrupt(const uint8_t* code, size_t length, uint32_t number) {
+  uint8_t opcode = length > 0 ? code[0] : 0;
+  uint8_t operand = length > 1 ? code[1] : 0;
+  return (opcode == kOpInt && operand == number) || (opcode == kOpInt3 && number == 3) ||
+         (opcode == kOpInto && number == 4) || (opcode == kOpInt1 && number == 1);
 }
 
 bool IsSmswToRegister(const uint8_t* code, size_t length) {

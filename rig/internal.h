@@ -1,6 +1,5 @@
-// What the parts of the rig share: the memory regions the rig knows, the
-// stub that stands in for BIOS, DOS and the XMS driver, and the flag bits.
-// Private to rig/; the public interface is rig.h.
+// What the parts of the rig share: the memory regions the rig knows and
+// the flag bits. Private to rig/; the public interface is rig.h.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 
 namespace rig {
 
-constexpr uint32_t kHmaBase = 0x100000;
 constexpr uint32_t kHmaMapped = 0x10000;       // 1 MiB to 1 MiB + 64 KiB
 // unicorn maps memory in pages of 4 KiB.
 constexpr uint32_t kPageBytes = 0x1000;
@@ -20,14 +18,6 @@ inline uint32_t PageUp(uint32_t address) { return (address + kPageBytes - 1) & ~
 // the vector table (the A20 wrap test), the BIOS tick count, and the 256
 // bytes at FFFF:0010 that the wrap test compares with them.
 constexpr uint32_t kWrapTestBytes = 0x100;
-
-// A stub is the trap, INT FFh, then the real return: IRET for a vector's
-// stand-in, RETF for a far-call target. The rig knows each trap by its
-// address, so a program's own INT FFh is an ordinary interrupt.
-constexpr uint8_t kTrap[2] = {0xCD, 0xFF};
-constexpr uint8_t kIret = 0xCF;
-constexpr uint8_t kRetf = 0xCB;
-constexpr uint32_t kStubBytes = 3;
 
 // DOS's interrupt, which the INT 21h stand-in serves.
 constexpr uint8_t kDosInterrupt = 0x21;

@@ -1,10 +1,9 @@
 // Loading an .EXE as DOS does: the load module and its relocations, the
 // memory block the header asks for, the PSP, the entry registers' values.
-#include "rig.h"
-
 #include <cstring>
 
 #include "internal.h"
+#include "rig.h"
 
 namespace rig {
 
@@ -27,8 +26,8 @@ bool Rig::LoadExe(const std::string& path, std::string* error) {
 }
 
 bool Rig::LoadImage(const MzImage& mz, std::string* error) {
-  if (uc_ == nullptr) {
-    *error = result_.fault;
+  if (cpu_.uc() == nullptr) {
+    *error = cpu_.error();
     return false;
   }
   if (pc_.memory.size() != sim::kMemorySize) {
@@ -86,7 +85,7 @@ bool Rig::LoadImage(const MzImage& mz, std::string* error) {
   pc_.memory[psp + 0x03] = uint8_t(next_segment >> 8);
   pc_.memory[psp + 0x50] = 0xCD;
   pc_.memory[psp + 0x51] = 0x21;
-  pc_.memory[psp + 0x52] = kRetf;
+  pc_.memory[psp + 0x52] = kOpRetf;
 
   info.entry_cs = uint16_t(info.load_segment + mz.cs);
   info.entry_ip = mz.ip;
@@ -103,11 +102,10 @@ bool Rig::LoadImage(const MzImage& mz, std::string* error) {
     return false;
   }
 
-  program_code_ = {psp, block_end};
-  data_.push_back({psp, block_end, true});
-  data_.push_back({0, kWrapTestBytes, false});
-  data_.push_back({sim::kTickCountAddress, sim::kTickCountAddress + sim::kTickCountBytes, false});
-  data_.push_back({kHmaBase, kHmaBase + kWrapTestBytes, false});
+  map_.SetProgramBlock(psp, block_end);
+  map_.AddData(0, kWrapTestBytes, false);
+  map_.AddData(sim::kTickCountAddress, sim::kTickCountAddress + sim::kTickCountBytes, false);
+  map_.AddData(MemoryMap::kHmaBase, MemoryMap::kHmaBase + kWrapTestBytes, false);
   load_ = info;
   loaded_ = true;
   return true;

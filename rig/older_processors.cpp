@@ -30,11 +30,15 @@ const int kRegisters[8] = {UC_X86_REG_AX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_R
 void Rig::ModelOlderProcessor(uint32_t physical) {
   const sim::Processor processor = sim::ProcessorSeen(pc_);
   if (pushed_flags_) {
-    uint32_t top = Linear(Reg16(UC_X86_REG_SS), Reg16(UC_X86_REG_SP));
-    WriteWord(top, sim::PushedFlags(processor, ReadWord(top)));
+    // The stack lies in the first megabyte, in the PC's own memory.
+    uint32_t top = Linear(cpu_.Reg16(UC_X86_REG_SS), cpu_.Reg16(UC_X86_REG_SP));
+    if (top + 1 < pc_.memory.size()) {
+      uint16_t pushed = uint16_t(pc_.memory[top] | (pc_.memory[top + 1] << 8));
+      cpu_.WriteWord(top, sim::PushedFlags(processor, pushed));
+    }
   }
   if (smsw_register_ >= 0) {
-    SetReg16(kRegisters[smsw_register_], sim::MachineStatusWord(processor));
+    cpu_.SetReg16(kRegisters[smsw_register_], sim::MachineStatusWord(processor));
   }
   pushed_flags_ = false;
   smsw_register_ = -1;

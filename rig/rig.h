@@ -29,16 +29,21 @@
 // off), an INT 21h function the rig does not provide, or a run longer than
 // the instruction budget.
 //
-// Where each job is done:
+// The parts, each with its own state:
+//   Processor (processor.h)   unicorn and its registers
+//   MemoryMap (memory_map.h)  the memory map, the HMA remapped behind the A20
+//                             gate, what the program may run and touch
+//   Traps (traps.h)           the stubs where host code takes over
+//   NextInstruction           what the rig reads from an instruction before
+//     (instruction_set.h)     it runs: HLT and RETF, far transfers, the flag
+// and the Rig itself, which runs them, a file per job:
 //   loader.cpp          the .EXE loaded as DOS does, the PSP
-//   a20_memory_map.cpp  the memory map, the HMA remapped behind the A20
-//                       gate, what the program may touch
 //   stand_ins.cpp       the BIOS and XMS stubs, the test hooks that place
 //                       handlers, code and vectors
-//   cpu_hooks.cpp       unicorn's callbacks: instructions, ports, exceptions
+//   cpu_hooks.cpp       unicorn's callbacks: instructions, memory, ports,
+//                       exceptions
 //   int_and_retf.cpp    INT through the vector table, the traps, RETF
 //   dos_int21.cpp       the INT 21h stand-in
-//   registers.cpp       the registers and the RegisterPack
 //   run_loop.cpp        the run from the entry to the exit or a fault
 //   run_exe.cpp         whole runs from a machine description
 #pragma once
@@ -52,17 +57,14 @@
 #include <vector>
 
 #include "exe.h"
+#include "instruction_set.h"
+#include "memory_map.h"
 #include "pc.h"
+#include "processor.h"
 #include "register_pack.h"
+#include "traps.h"
 
 namespace rig {
-
-// Where an instruction ran, for the instruction counts.
-enum class Place : uint8_t {
-  Program,  // the program's own memory block
-  Driver,   // the XMS driver's entry stub and other far-call targets
-  Bios,     // the BIOS and DOS stand-ins behind the interrupt vectors
-};
 
 struct InstructionCounts {
   uint64_t program = 0;
@@ -73,18 +75,6 @@ struct InstructionCounts {
   // SMSW on a processor that has it (286 or later).
   uint64_t beyond_8086 = 0;
 };
-
-// True when the instruction that code begins with needs more than an 8086:
-// a 386 prefix (operand or address size, FS, GS), a two-byte (0Fh) opcode,
-// or one of the 80186's additions (PUSHA/POPA, ENTER/LEAVE, BOUND,
-// INS/OUTS, PUSH and IMUL immediate, shifts by an immediate count). length
-// is how many bytes there are to look at.
-bool BeyondThe8086(const uint8_t* code, size_t length);
-
-// True for SMSW into a register (0F 01 /4, register form): the one 286
-// instruction an 8086 program may run, after a FLAGS test has shown a 286
-// or later, to read the PE bit.
-bool IsSmswToRegister(const uint8_t* code, size_t length);
 
 // How far a run may go, what each instruction costs, and the registers'
 // start (a20rig-run sets the first two from its command line,
@@ -127,14 +117,6 @@ struct RigResult {
   bool Clean() const { return fault.empty() && interrupts_on_at_exit && exit_code >= 0; }
 };
 
-// Host code standing in for an interrupt handler or a far-called routine.
-// It finds the registers as the called code would find them (for an
-// interrupt: EFLAGS as the INT instruction found them, that is the FLAGS
-// image on the stack) and leaves them as that code would return them (for
-// an interrupt, the low 16 bits of EFLAGS go into the image that IRET
-// pops; the upper half stays in the processor).
-using HostHandler = std::function<void(RegisterPack& registers)>;
-
 class Rig {
  public:
   // The PC must be fully built (machine description, command tail) and
@@ -175,25 +157,7 @@ class Rig {
   sim::Pc& pc() { return pc_; }
 
  private:
-  struct Range {
-    uint32_t begin, end;
-  };
-  struct CodeRange {
-    uint32_t begin, end;
-    Place place;
-  };
-  struct DataRange {
-    uint32_t begin, end;
-    bool writable;
-  };
-  enum class TrapKind { Interrupt, FarCall };
-  struct Trap {
-    TrapKind kind;
-    uint8_t number;       // TrapKind::Interrupt
-    HostHandler handler;  // TrapKind::FarCall; empty: the XMS driver
-  };
-
-  // unicorn callbacks
+  // unicorn's callbacks
   static void HookCode(uc_engine*, uint64_t address, uint32_t size, void* self);
   static void HookInterrupt(uc_engine*, uint32_t number, void* self);
   static void HookMemory(uc_engine*, uc_mem_type type, uint64_t address, int size,
@@ -203,83 +167,62 @@ class Rig {
   static uint32_t HookIn(uc_engine*, uint32_t port, int size, void* self);
   static void HookOut(uc_engine*, uint32_t port, int size, uint32_t value, void* self);
 
+  // What each callback does (cpu_hooks.cpp).
   void OnInstruction(uint32_t address);
+  bool OnInvalidAccess(uc_mem_type type, uint32_t address, int size);
   void OnInterruptEvent(uint8_t number);
   void OnMemoryAccess(bool write, uint32_t address, int size);
   uint32_t OnPortIn(uint16_t port, int size);
   void OnPortOut(uint16_t port, int size, uint32_t value);
-
-  void EnterInterrupt(uint8_t number);
-  void ServeTrap(const Trap& trap);
-  void ServeInterrupt(uint8_t number);
-  void ServeDos(RegisterPack& registers);
-  void ServeFarCall(const Trap& trap);
-
-  bool CountInstruction(uint32_t address);
+  // Counts an instruction at its place and charges its time; false when
+  // the run stops there (the budget is spent).
+  bool CountInstruction(Place place);
   bool CheckFarTarget(uint32_t address);
-  void CarryOutHalt();
+
+  // INT through the vector table, the traps, RETF (int_and_retf.cpp), the
+  // INT 21h stand-in (dos_int21.cpp), HLT (run_loop.cpp).
+  void EnterInterrupt(uint8_t number);
+  void ServeInterrupt(uint8_t number);
+  void ServeFarCall(const Trap& trap);
+  void ServeDos(RegisterPack& registers);
+  bool ReturnFar(uint16_t ss, uint16_t sp, bool operand32, uint16_t release,
+                 uint16_t* cs, uint32_t* ip, uint16_t* new_sp);
   void CarryOutFarReturn();
-  void ReturnFar(bool operand32, uint16_t release);
+  void CarryOutHalt();
+
+  void PlaceStandIns();
   void Fail(const std::string& what);
   // CLI, STI and POPF cost the flag's time, as the host build's calls do;
   // INT and IRET (untimed) load it inside their own instruction time.
   void SyncInterruptFlag(bool timed = true);
-  void MapMemory();
-  bool InStores(uint32_t address) const;
-  void StoresBecomeCode();
-  uint32_t Physical(uint32_t linear) const;  // through the A20 gate
-  static uint64_t ReadStoreWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
-  static void WriteStoreWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
-                               void* self);
-  static uint64_t ReadHmaWindow(uc_engine*, uint64_t offset, unsigned size, void* self);
-  static void WriteHmaWindow(uc_engine*, uint64_t offset, unsigned size, uint64_t value,
-                             void* self);
-  void PlaceStandIns();
-  void PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& trap,
-                     Place place);
-
-  uint32_t Reg32(int id);
-  uint16_t Reg16(int id);
-  void SetReg32(int id, uint32_t value);
-  void SetReg16(int id, uint16_t value);
-  RegisterPack ReadPack();
-  void WritePack(const RegisterPack& pack);
-  uint16_t ReadWord(uint32_t linear);
-  void WriteWord(uint32_t linear, uint16_t value);
+  void LoadInterruptFlag(bool on, bool timed);
   std::string Where();  // CS:IP of the current instruction, for messages
-
-  bool Executable(uint32_t address, Place* place) const;
-  bool Accessible(uint32_t begin, uint32_t end, bool write) const;
 
   sim::Pc& pc_;
   RigOptions options_;
-  uc_engine* uc_ = nullptr;
+  Processor cpu_;
+  MemoryMap map_;
+  Traps traps_;
   LoadInfo load_;
   bool loaded_ = false;
   bool ran_ = false;
 
-  Range program_code_ = {0, 0};
-  Range stores_ = {0, 0};  // the window over the block's data and stack
-  std::vector<CodeRange> code_;
-  mutable size_t last_code_range_ = 0;
-  std::vector<DataRange> data_;
-  std::map<uint32_t, Trap> traps_;  // by linear address of the trap
-  std::map<uint8_t, HostHandler> interrupt_handlers_;
-
   bool stop_ = false;
   bool exited_ = false;
   bool exit_interrupts_ = true;
-  // An instruction the run loop carries out itself (see OnInstruction).
+
+  // The instruction about to run, as OnInstruction read it, and what the
+  // run loop must do when the processor stops before it.
   enum class Pending { None, Halt, FarReturn, StoresBecomeCode };
   Pending pending_ = Pending::None;
-  uint8_t pending_length_ = 0;
-  bool pending_operand32_ = false;
-  uint16_t pending_release_ = 0;
+  NextInstruction next_;
+  // The instruction before may have changed the interrupt flag (CLI, STI,
+  // POPF, IRET): the flag is looked at as the next one begins.
   bool check_interrupt_flag_ = false;
-  bool interrupt_flag_timed_ = true;  // the instruction was not an IRET
-  uint32_t last_address_ = 0;
+  bool interrupt_flag_timed_ = true;
   // The instruction before was a far CALL or JMP: the next one is its target.
   bool far_transfer_ = false;
+  uint32_t last_address_ = 0;
   // The processor is a 386; an 8086's or 286's answer to PUSHF, and the PE
   // bit of a V86 task to SMSW, replace its own once the instruction is done
   // (older_processors.cpp).

@@ -1,13 +1,12 @@
 // The run: the processor started at the program's entry with the
 // registers DOS sets, restarted after each instruction the rig carries out
 // itself (HLT, RETF), until the program exits or the run faults.
-#include "rig.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
 
 #include "internal.h"
+#include "rig.h"
 
 // The emulated processor's library keeps some of its translation buffers
 // to the end of the process (seen after code wrote over itself); that is
@@ -26,20 +25,15 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-Rig::Rig(sim::Pc& pc, RigOptions options) : pc_(pc), options_(options) {
-  uc_err err = uc_open(UC_ARCH_X86, UC_MODE_16, &uc_);
-  if (err != UC_ERR_OK) {
-    uc_ = nullptr;
-    result_.fault = std::string("cannot start the emulated processor: ") + uc_strerror(err);
-  }
+Rig::Rig(sim::Pc& pc, RigOptions options) : pc_(pc), options_(options), map_(pc) {
+  if (cpu_.uc() == nullptr) result_.fault = cpu_.error();
 }
 
-Rig::~Rig() {
-  if (uc_ != nullptr) uc_close(uc_);
-}
+Rig::~Rig() = default;
 
 RigResult Rig::Run() {
-  if (!loaded_ || ran_ || uc_ == nullptr) {
+  uc_engine* uc = cpu_.uc();
+  if (!loaded_ || ran_ || uc == nullptr) {
     if (result_.fault.empty()) {
       result_.fault = ran_ ? "the rig runs a program once" : "no program loaded";
     }
@@ -47,45 +41,63 @@ RigResult Rig::Run() {
   }
   ran_ = true;
   PlaceStandIns();
-  MapMemory();
+  map_.Map(uc, Linear(load_.load_segment, 0) + load_.module_bytes,
+           Linear(load_.psp_segment, 0) + load_.block_paragraphs * 16);
 
   uc_hook hook;
-  uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(HookCode), this, 1, 0);
-  uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(HookInterrupt), this, 1, 0);
-  uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
-              reinterpret_cast<void*>(HookMemory), this, 1, 0);
-  uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(HookInvalid), this, 1,
+  uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(HookCode), this, 1, 0);
+  uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(HookInterrupt), this, 1, 0);
+  // Every access outside the program's block is looked at, and those that
+  // begin in its last 7 bytes (an access is at most 8 bytes wide and may
+  // run past the end); unicorn calls the hook for an access by where it
+  // begins, and one inside the block needs no look.
+  uint32_t block_begin = Linear(load_.psp_segment, 0);
+  uint32_t block_end = block_begin + load_.block_paragraphs * 16;
+  if (block_begin > 0) {
+    uc_hook_add(uc, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                reinterpret_cast<void*>(HookMemory), this, 0, block_begin - 1);
+  }
+  uc_hook_add(uc, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+              reinterpret_cast<void*>(HookMemory), this, block_end - 7, 0xFFFFFFFF);
+  uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(HookInvalid), this, 1,
               0);
-  uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(HookIn), this, 1, 0,
+  uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(HookIn), this, 1, 0,
               UC_X86_INS_IN);
-  uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(HookOut), this, 1, 0,
+  uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(HookOut), this, 1, 0,
               UC_X86_INS_OUT);
 
-  // The registers DOS sets for an EXE; the upper halves keep what earlier
-  // code left there.
+  // The registers as MS-DOS 4 to 5.0a leaves them when COMMAND.COM starts a
+  // program: AX 0000h (both drive letters of the first two command-line
+  // words valid, or none given), BX 0000h, CX 00FFh, DX the PSP segment,
+  // SI the entry IP, DI the entry SP, BP 091Ch (left over from DOS's own
+  // code); DS = ES = the PSP, CS:IP and SS:SP from the header. No program
+  // may count on any of them but the segments and the stack; they are set
+  // as DOS sets them so that one that does behaves here as it would there.
+  // The upper halves keep what earlier code left there.
   uint32_t upper = uint32_t(options_.entry_upper_halves) << 16;
-  SetReg32(UC_X86_REG_EAX, upper | 0x0000);
-  SetReg32(UC_X86_REG_EBX, upper | 0x0000);
-  SetReg32(UC_X86_REG_ECX, upper | 0x00FF);
-  SetReg32(UC_X86_REG_EDX, upper | load_.psp_segment);
-  SetReg32(UC_X86_REG_ESI, upper | load_.entry_ip);
-  SetReg32(UC_X86_REG_EDI, upper | load_.entry_sp);
-  SetReg32(UC_X86_REG_EBP, upper | 0x091C);
-  SetReg16(UC_X86_REG_DS, load_.psp_segment);
-  SetReg16(UC_X86_REG_ES, load_.psp_segment);
-  SetReg16(UC_X86_REG_SS, load_.entry_ss);
-  SetReg32(UC_X86_REG_ESP, upper | load_.entry_sp);
-  SetReg16(UC_X86_REG_CS, load_.entry_cs);
-  SetReg32(UC_X86_REG_EIP, load_.entry_ip);
-  SetReg32(UC_X86_REG_EFLAGS, kFlagAlwaysOne | (pc_.interrupts_enabled ? kFlagInterrupt : 0));
+  cpu_.SetReg32(UC_X86_REG_EAX, upper | 0x0000);
+  cpu_.SetReg32(UC_X86_REG_EBX, upper | 0x0000);
+  cpu_.SetReg32(UC_X86_REG_ECX, upper | 0x00FF);
+  cpu_.SetReg32(UC_X86_REG_EDX, upper | load_.psp_segment);
+  cpu_.SetReg32(UC_X86_REG_ESI, upper | load_.entry_ip);
+  cpu_.SetReg32(UC_X86_REG_EDI, upper | load_.entry_sp);
+  cpu_.SetReg32(UC_X86_REG_EBP, upper | 0x091C);
+  cpu_.SetReg16(UC_X86_REG_DS, load_.psp_segment);
+  cpu_.SetReg16(UC_X86_REG_ES, load_.psp_segment);
+  cpu_.SetReg16(UC_X86_REG_SS, load_.entry_ss);
+  cpu_.SetReg32(UC_X86_REG_ESP, upper | load_.entry_sp);
+  cpu_.SetReg16(UC_X86_REG_CS, load_.entry_cs);
+  cpu_.SetReg32(UC_X86_REG_EIP, load_.entry_ip);
+  cpu_.SetReg32(UC_X86_REG_EFLAGS,
+                kFlagAlwaysOne | (pc_.interrupts_enabled ? kFlagInterrupt : 0));
 
   while (!stop_) {
-    uint32_t start = Linear(Reg16(UC_X86_REG_CS), Reg16(UC_X86_REG_IP));
-    uc_err err = uc_emu_start(uc_, start, 0xFFFFFFFF, 0, 0);
+    uint32_t start = Linear(cpu_.Reg16(UC_X86_REG_CS), cpu_.Reg16(UC_X86_REG_IP));
+    uc_err err = uc_emu_start(uc, start, 0xFFFFFFFF, 0, 0);
     if (stop_) break;
     if (pending_ == Pending::StoresBecomeCode) {
       pending_ = Pending::None;
-      StoresBecomeCode();
+      map_.StoresBecomeCode(uc);
       continue;
     }
     if (err == UC_ERR_INSN_INVALID) {
@@ -104,8 +116,8 @@ RigResult Rig::Run() {
       } else if (pending == Pending::FarReturn) {
         CarryOutFarReturn();
       } else {
-        Fail(Format("the processor stopped at %04X:%04X", Reg16(UC_X86_REG_CS),
-                    Reg16(UC_X86_REG_IP)));
+        Fail(Format("the processor stopped at %04X:%04X", cpu_.Reg16(UC_X86_REG_CS),
+                    cpu_.Reg16(UC_X86_REG_IP)));
       }
     } catch (const std::exception& fault) {
       Fail(fault.what());
@@ -120,41 +132,49 @@ RigResult Rig::Run() {
 
 CpuState Rig::Cpu() {
   CpuState cpu;
-  cpu.regs = ReadPack();
-  cpu.ESP = Reg32(UC_X86_REG_ESP);
-  cpu.CS = Reg16(UC_X86_REG_CS);
-  cpu.IP = Reg16(UC_X86_REG_IP);
-  cpu.SS = Reg16(UC_X86_REG_SS);
-  cpu.FS = Reg16(UC_X86_REG_FS);
-  cpu.GS = Reg16(UC_X86_REG_GS);
+  cpu.regs = cpu_.ReadPack();
+  cpu.ESP = cpu_.Reg32(UC_X86_REG_ESP);
+  cpu.CS = cpu_.Reg16(UC_X86_REG_CS);
+  cpu.IP = cpu_.Reg16(UC_X86_REG_IP);
+  cpu.SS = cpu_.Reg16(UC_X86_REG_SS);
+  cpu.FS = cpu_.Reg16(UC_X86_REG_FS);
+  cpu.GS = cpu_.Reg16(UC_X86_REG_GS);
   return cpu;
 }
 
 // HLT: the processor waits for the next interrupt, which the simulated PC
 // serves; then the program goes on after the HLT.
 void Rig::CarryOutHalt() {
-  uint16_t cs = Reg16(UC_X86_REG_CS);
+  uint16_t cs = cpu_.Reg16(UC_X86_REG_CS);
   SyncInterruptFlag();
   sim::Halt(pc_);
-  SetReg32(UC_X86_REG_EIP, uint16_t(last_address_ - uint32_t(cs) * 16 + pending_length_));
+  cpu_.SetReg32(UC_X86_REG_EIP, uint16_t(last_address_ - uint32_t(cs) * 16 + next_.length));
 }
 
 void Rig::Fail(const std::string& what) {
   if (result_.fault.empty()) result_.fault = what;
   stop_ = true;
-  uc_emu_stop(uc_);
+  uc_emu_stop(cpu_.uc());
 }
 
 // The simulated PC serves the timer interrupt only while its interrupt
 // flag is on: keep it equal to the processor's IF.
 void Rig::SyncInterruptFlag(bool timed) {
-  bool on = (Reg32(UC_X86_REG_EFLAGS) & kFlagInterrupt) != 0;
+  LoadInterruptFlag((cpu_.Reg32(UC_X86_REG_EFLAGS) & kFlagInterrupt) != 0, timed);
+}
+
+void Rig::LoadInterruptFlag(bool on, bool timed) {
   if (on == pc_.interrupts_enabled) return;
   if (timed) {
     sim::SetInterruptFlag(pc_, on);
   } else {
     sim::LoadInterruptFlagUntimed(pc_, on);
   }
+}
+
+std::string Rig::Where() {
+  uint16_t cs = cpu_.Reg16(UC_X86_REG_CS);
+  return Format("%04X:%04X", cs, uint16_t(last_address_ - uint32_t(cs) * 16));
 }
 
 }  // namespace rig

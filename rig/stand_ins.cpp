@@ -1,10 +1,9 @@
 // The stand-ins: the stubs behind the BIOS vectors and at the XMS driver's
 // entry, and the test hooks that place host handlers, code and vectors.
-#include "rig.h"
-
 #include <cstring>
 
 #include "internal.h"
+#include "rig.h"
 #include "xms_host.h"
 
 namespace rig {
@@ -19,19 +18,28 @@ constexpr uint16_t kStandInStride = 0x10;
 
 }  // namespace
 
+void Traps::PlaceStub(sim::Pc& pc, MemoryMap& map, uint32_t linear, uint8_t last_instruction,
+                      Trap trap) {
+  pc.memory[linear + 0] = kTrap[0];
+  pc.memory[linear + 1] = kTrap[1];
+  pc.memory[linear + 2] = last_instruction;
+  map.AddCode(linear, linear + kStubBytes, trap.place);
+  traps_[linear] = std::move(trap);
+}
+
 void Rig::OnInterrupt(uint8_t number, HostHandler handler) {
-  interrupt_handlers_[number] = std::move(handler);
+  traps_.SetInterruptHandler(number, std::move(handler));
 }
 
 void Rig::OnFarCall(FarAddress target, HostHandler handler) {
-  PlaceTrapStub(Linear(target.segment, target.offset), kRetf,
-                Trap{TrapKind::FarCall, 0, std::move(handler)}, Place::Driver);
+  traps_.PlaceStub(pc_, map_, Linear(target.segment, target.offset), kOpRetf,
+                   Trap{TrapKind::FarCall, 0, std::move(handler), Place::Driver});
 }
 
 void Rig::PlaceCode(FarAddress at, const std::vector<uint8_t>& bytes, Place place) {
   uint32_t begin = Linear(at.segment, at.offset);
   std::memcpy(&pc_.memory[begin], bytes.data(), bytes.size());
-  code_.push_back({begin, uint32_t(begin + bytes.size()), place});
+  map_.AddCode(begin, uint32_t(begin + bytes.size()), place);
 }
 
 void Rig::SetVector(uint8_t number, FarAddress handler) {
@@ -42,22 +50,13 @@ void Rig::SetVector(uint8_t number, FarAddress handler) {
   pc_.memory[at + 3] = uint8_t(handler.segment >> 8);
 }
 
-void Rig::PlaceTrapStub(uint32_t linear, uint8_t last_instruction, const Trap& trap,
-                        Place place) {
-  pc_.memory[linear + 0] = kTrap[0];
-  pc_.memory[linear + 1] = kTrap[1];
-  pc_.memory[linear + 2] = last_instruction;
-  traps_[linear] = trap;
-  code_.push_back({linear, linear + kStubBytes, place});
-}
-
 // Each vector's stand-in, and the XMS driver's entry where the machine
 // description puts it (unless a test has its own code there).
 void Rig::PlaceStandIns() {
   for (uint32_t vector = 0; vector < 256; ++vector) {
     uint32_t at = Linear(kStandInSegment, uint16_t(kStandInOffset + vector * kStandInStride));
-    PlaceTrapStub(at, kIret, Trap{TrapKind::Interrupt, uint8_t(vector), nullptr},
-                  Place::Bios);
+    traps_.PlaceStub(pc_, map_, at, kOpIret,
+                     Trap{TrapKind::Interrupt, uint8_t(vector), nullptr, Place::Bios});
   }
   if (!pc_.xms.present) return;
   // Where no driver can be (the host build's rule, xms_host.h), the stub
@@ -69,8 +68,9 @@ void Rig::PlaceStandIns() {
     misplaced_entry_fault_ = fault;
     return;
   }
-  if (traps_.count(entry) != 0) return;
-  PlaceTrapStub(entry, kRetf, Trap{TrapKind::FarCall, 0, nullptr}, Place::Driver);
+  if (traps_.At(entry) != nullptr) return;
+  traps_.PlaceStub(pc_, map_, entry, kOpRetf,
+                   Trap{TrapKind::FarCall, 0, nullptr, Place::Driver});
 }
 
 }  // namespace rig

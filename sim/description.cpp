@@ -247,8 +247,9 @@ constexpr uint64_t kXmsCostMaxNs = 60000000000;
 constexpr uint16_t kHimemxVersion = 0x0300;
 constexpr uint16_t kHimemxRevision = 0x0327;
 constexpr FarAddress kHimemxEntry = {0x065A, 0x0295};
-// JemmEx 5.87's own driver: XMS 3.51 (super-extended memory), driver 3.82.
-constexpr uint16_t kJemmexVersion = 0x0351;
+// JemmEx 5.87's own driver, driver 3.82; it reports XMS 3.51 (super-extended
+// memory) only when memory beyond 4 GB is in use, else 3.00, as here.
+constexpr uint16_t kJemmexVersion = 0x0300;
 constexpr uint16_t kJemmexRevision = 0x0352;
 
 // Words of --xms beyond present and absent: the driver's code.

@@ -53,6 +53,12 @@ void ForceEnableA20(Pc& pc) {
   }
 }
 
+// exec_user: a local disable before the jump to the program, as old packed
+// programs need A20 off.
+void ExecProgram(Pc& pc) {
+  if (pc.dos.in_hma && pc.dos.place == DosPlace::FreedosHigh) DisableForDos(pc);
+}
+
 // MoveKernelToHMA's test of the HMA, then the starts of the shell and the
 // program (exec_user with its local disable), the shell's DOS calls between.
 void StartFreedosHigh(Pc& pc) {
@@ -62,9 +68,10 @@ void StartFreedosHigh(Pc& pc) {
   EnableForDos(pc);
   if (!HmaReached(pc)) return;
   pc.dos.in_hma = true;
+  // The shell's start, its first DOS call and its EXEC call for the program.
   DisableForDos(pc);
   ForceEnableA20(pc);
-  DisableForDos(pc);
+  ExecProgram(pc);
 }
 
 void StartDos(Pc& pc) {
@@ -89,6 +96,7 @@ std::string BootDos(Pc& pc) {
     if (!LoadXmsDriver(pc)) pc.xms.present = false;
     error = LoadV86Manager(pc);
     if (error.empty()) StartDos(pc);
+    pc.dos.program_started = true;
     if (error.empty() && ResetPulled(pc.board)) {
       error = "the machine does not start: processor reset by " + pc.board.resets.front();
     }
@@ -107,6 +115,18 @@ std::string BootDos(Pc& pc) {
   pc.bios_a20.other_calls = 0;
   return error;
 }
+
+// DOSBox-X's shell starts a program without a DOS call of its own: only
+// FreeDOS's kernel does something here.
+void StartProgram(Pc& pc) {
+  if (pc.dos.program_started) return;
+  pc.dos.program_started = true;
+  if (!pc.dos.in_hma || pc.dos.place != DosPlace::FreedosHigh || !pc.xms.present) return;
+  EnterDos(pc);
+  ExecProgram(pc);
+}
+
+void EndProgram(Pc& pc) { pc.dos.program_started = false; }
 
 // INT 21h has cleared the interrupt flag: DOS's entry code runs with it off
 // (a machine that hangs there hangs with interrupts off), and the caller's

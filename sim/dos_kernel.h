@@ -40,6 +40,9 @@ struct DosKernel {
   bool in_hma = false;        // where it ended up after its start
   uint32_t xms_enables = 0;   // local enables DOS made (its start's included)
   uint32_t xms_disables = 0;  // local disables DOS made
+  // DOS has started a program that has not ended yet (the start of the
+  // first one belongs to the machine's start).
+  bool program_started = false;
 };
 
 // The local enables FreeDOS's kernel makes in one entry before the
@@ -55,5 +58,13 @@ std::string BootDos(Pc& pc);
 
 // The entry of an INT 21h call (every function, the exit included).
 void EnterDos(Pc& pc);
+
+// A program's start and end, as a run begins and ends: after a program of
+// a session has ended, the next one is started by the shell's EXEC call
+// (an INT 21h: FreeDOS's kernel in the HMA makes its retry there) and the
+// kernel's local disable before it jumps to the program. The first program
+// after the machine's start was started with the machine.
+void StartProgram(Pc& pc);
+void EndProgram(Pc& pc);
 
 }  // namespace sim

@@ -83,6 +83,7 @@ RunResult RunProgram(Pc& pc, ProgramEntry entry) {
   // The exit is DOS's function 4Ch, returning from main included: DOS's
   // entry code runs for it as for any other call.
   try {
+    StartProgram(pc);
     entry();
     EnterDos(pc);
     result.exit_code = 0;  // returning from main ends with exit code 0
@@ -92,6 +93,7 @@ RunResult RunProgram(Pc& pc, ProgramEntry entry) {
   } catch (const Fault& fault) {
     result.fault = fault.what();
   }
+  EndProgram(pc);
   result.interrupts_on_at_exit = pc.interrupts_enabled;
   active_pc = previous;
   return result;

@@ -20,7 +20,7 @@
 //   (a local count and a global flag, the count starting at 2); Jemm386
 //   makes one local disable of its own after loading, so its count is 1
 //   when DOS goes on, JemmEx's stays 2. Every other XMS function goes to the
-//   XMS driver (JemmEx's own: XMS 3.51, driver 3.82, HMA).
+//   XMS driver (JemmEx's own: XMS 3.00 below 4 GB, driver 3.82, HMA).
 // With the emulation off (NOA20) the emulated bit stays on: writes still
 // reach the ports with bit 1 set and every read shows the line on.
 #pragma once

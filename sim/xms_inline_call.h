@@ -7,6 +7,11 @@
 
 #include "machine.h"
 
-inline XmsAnswer XmsCallInLoop(uint8_t function) { return XmsDirectCall(function); }
+// AX in bits 0-15, BL in bits 16-23, as the DOS provider's form gives them.
+inline uint32_t XmsRegistersInLoop(uint8_t function) {
+  XmsAnswer answer = XmsDirectCall(function);
+  return uint32_t(answer.AX) | uint32_t(answer.BL) << 16;
+}
 inline void XmsCallsDone() {}
 #define XMS_FAILURE_PATH_ARGUMENTS
+inline uint32_t TickCountInLoop() { return ReadTickCount(); }

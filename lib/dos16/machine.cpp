@@ -35,6 +35,20 @@ static uint16_t PushfPop();
     "pop ax" \
     value [ax] modify exact [ax];
 
+#if _M_IX86 >= 300
+// One 32-bit load: the timer interrupt comes between instructions, never
+// in the middle of one, so both halves belong to the same count.
+static uint32_t TickCountLoad();
+#pragma aux TickCountLoad = \
+    "push es" \
+    "xor ax, ax" \
+    "mov es, ax" \
+    "mov eax, es:[46Ch]" \
+    "pop es" \
+    "mov edx, eax" \
+    "shr edx, 16" \
+    value [dx ax] modify exact [ax dx];
+#else
 // The tick count's two words with interrupts held off between the loads,
 // so that the timer cannot change the count between them; the flags (and
 // so the interrupt flag) as they were.
@@ -50,6 +64,7 @@ static uint32_t TickCountLoad();
     "pop es" \
     "popf" \
     value [dx ax] modify exact [ax dx];
+#endif
 
 // REP MOVSB with the source in segment:offset; the offset wraps inside its
 // segment exactly as a real-mode far pointer does. ES is the compiled

@@ -1,6 +1,8 @@
-; Start-up code of the programs that Open Watcom builds as 8086 code
-; (small model: code in _TEXT, data, BSS and stack in DGROUP, DS = SS =
-; DGROUP). nasm -f obj; the assembler refuses anything the 8086 lacks.
+; Start-up code of the programs that Open Watcom builds (small model: code
+; in _TEXT, data, BSS and stack in DGROUP, DS = SS = DGROUP). nasm -f obj;
+; the assembler refuses anything the 8086 lacks, up to the processor check
+; of a program built for the 80386 (-DA20_DOS16_CHECK_386), which must run
+; on any processor to say that it needs a 386.
 ;
 ; DOS enters an EXE with CS:IP and SS:SP from the header and DS = ES = the
 ; PSP segment. The linker's SS:SP counts from the STACK segment, but the
@@ -36,6 +38,64 @@ stack_top:
 
         segment _TEXT
 ..start:
+%ifdef A20_DOS16_CHECK_386
+        ; --- Processor check ---------------------------------------------
+        ; FLAGS bits 12-15 tell the generations apart without a single
+        ; instruction that an older processor lacks:
+        ;  - 8086/8088, 80186 and the NEC V20/V30 always read bits 12-15 as 1;
+        ;  - the 80286 in real mode always reads bits 12-14 (IOPL, NT) as 0;
+        ;  - a 386 in real mode keeps what POPF writes there.
+        ; A 386 in virtual-8086 mode (EMM386 and the like) may not let POPF
+        ; change IOPL, but there the machine status word shows PE = 1, which
+        ; a 286 running this real-mode code can never show.
+        pushf
+        pop     bx                      ; BX = flags at entry, restored below
+        mov     ax, bx
+        and     ax, 0FFFh
+        push    ax
+        popf
+        pushf
+        pop     ax
+        and     ax, 0F000h
+        cmp     ax, 0F000h
+        je      old_processor           ; 8086 class
+        cpu     286
+        smsw    ax
+        test    al, 1
+        jnz     processor_ok            ; virtual-8086 mode: a 386 or later
+        mov     ax, bx
+        or      ax, 7000h
+        push    ax
+        popf
+        pushf
+        pop     ax
+        test    ax, 7000h
+        jz      old_processor           ; 80286
+processor_ok:
+        push    bx
+        popf
+        jmp     start_program
+
+old_processor:
+        push    bx
+        popf
+        push    cs
+        pop     ds
+        mov     ah, 40h                 ; DOS write, to standard error
+        mov     bx, 2
+        mov     cx, old_message_end - old_message
+        mov     dx, old_message
+        int     21h
+        mov     ax, 4C01h               ; exit code 1
+        int     21h
+
+old_message:
+        db      "This program needs an 80386 or later processor.", 13, 10
+old_message_end:
+
+        cpu     386
+start_program:
+%endif
         mov     bx, es                  ; PSP segment
         mov     ax, DGROUP
         mov     ds, ax

@@ -83,8 +83,18 @@ function rowAnchor(program, session, args) {
 }
 
 // A value with the rows that show it and whether it differs from a real AT.
+// `cells` (not enumerated) keeps the rows themselves, for the report's
+// links to each row's evidence.
 function value(text, from, differs = '', note = '') {
-  return { text, from: [...new Set(from.map(anchor))], differs, note };
+  const v = { text, from: [...new Set(from.map(anchor))], differs, note };
+  Object.defineProperty(v, 'cells', { value: from, enumerable: false });
+  return v;
+}
+
+// Whether a row's own output differs from the real AT's.
+function rowDiffers(c) {
+  if (c.realStdout !== undefined && c.realStdout !== null) return c.realStdout !== c.stdout;
+  return Boolean(c.differs);
 }
 
 // Whether the real AT shows another line where the machine shows `line`.
@@ -111,31 +121,45 @@ function start(cells) {
 // A run of a session starts from what the programs before it left: name
 // them ("on after TALMORE D, then KESTRIN E"), since the line alone does not
 // tell that start from a fresh machine's.
-function startNote(c) {
+function startNote(c, cells) {
   if (!c.session) return '';
   const m = /\(([^()]*)\)\s*$/.exec(c.session);
-  return ` after ${m ? m[1] : c.session}`;
+  if (m) return ` after ${m[1]}`;
+  // Else the command run just before it in its session, if any.
+  const mine = cells.filter((x) => x.machine === c.machine && x.session === c.session);
+  const before = mine[mine.indexOf(c) - 1];
+  return before ? ` after ${[before.program, before.args].filter(Boolean).join(' ')}` : '';
 }
 
 // A20SCAN's verdict for one method, per start state where they differ.
 function method(cells, id) {
   const runs = cells.filter((c) => c.program === 'A20SCAN' && (c.args || '') === '' && c.stdout);
+  const machines = [...new Set(cells.map((c) => c.machine))];
   const seen = [];
   for (const c of runs) {
     const v = verdictOf(after(c.stdout, METHOD_LINES[id]));
     if (v === null) continue;
-    const from = word(after(c.stdout, '  Memory wrap (Real): ')) + startNote(c);
+    const from = word(after(c.stdout, '  Memory wrap (Real): ')) + startNote(c, cells);
     let d = realDiffers(c, METHOD_LINES[id]);
     if (d === null) d = Boolean(c.differs);
     const real = c.realStdout ? verdictOf(after(c.realStdout, METHOD_LINES[id])) : null;
-    seen.push({ v, from, c, differs: d ? (real ? `a real AT: ${real}` : c.differs) : '' });
+    // Which run: the start it came from, and the machine where several
+    // share the line.
+    const where = `from ${from}${machines.length > 1 ? `, ${c.machine}` : ''}`;
+    seen.push({ v, from, c, differs: d ? (real ? `a real AT: ${real} (${where})` : `${c.differs} (${where})`) : '' });
   }
   if (seen.length === 0) return null;
   const texts = [...new Set(seen.map((s) => s.v))];
-  const text = texts.length === 1 ? texts[0]
-    : [...new Set(seen.map((s) => `${s.v} (from ${s.from})`))].join('; ');
   const differing = seen.filter((s) => s.differs);
-  return value(text, seen.map((s) => s.c), differing.length ? [...new Set(differing.map((s) => s.differs))].join('; ') : '');
+  // Each start of its own where the verdicts differ, or where only some of
+  // them differ from a real AT's: the cell says which run the mark is for.
+  const byStart = [...new Set(seen.map((s) => `${s.v} (from ${s.from})`))];
+  const text = byStart.length === 1 || (texts.length === 1 && (differing.length === 0 || differing.length === seen.length))
+    ? texts[0] : byStart.join('; ');
+  const v = value(text, seen.map((s) => s.c), differing.length ? [...new Set(differing.map((s) => s.differs))].join('; ') : '');
+  // The evidence of the mark: the first run that differs.
+  if (differing.length) Object.defineProperty(v, 'evidence', { value: differing[0].c, enumerable: false });
+  return v;
 }
 
 // TALMORE E/D (port 92h) or KESTRIN e/d (D0h), run alone: whether the bit
@@ -302,8 +326,22 @@ function summarize(machines, cells) {
     v.hma = hma(g.cells);
     v.int15 = int15(g.cells);
     v.quirks = quirks(g.cells);
+    for (const x of Object.values(v)) {
+      if (!x || !x.differs) continue;
+      const shown = x.cells || [];
+      const differing = shown.filter(rowDiffers);
+      if (!x.evidence) {
+        Object.defineProperty(x, 'evidence', { value: differing[0] || shown[0] || null, enumerable: false });
+      }
+      // A line of several machines names the ones whose rows differ.
+      const machines = [...new Set((differing.length ? differing : shown).map((c) => c.machine))];
+      if (g.columns.length > 1 && machines.length && machines.length < g.columns.length &&
+        !machines.every((m) => x.differs.includes(m))) {
+        x.differs += ` (on ${machines.join(', ')})`;
+      }
+    }
     return { key: g.key, title: g.title, columns: g.columns, values: v };
   });
 }
 
-module.exports = { BEHAVIOURS, summarize, rowAnchor, panels };
+module.exports = { BEHAVIOURS, summarize, rowAnchor, panels, rowDiffers };

@@ -6,14 +6,16 @@
 //   node report.js [--merge PARTS_DIR [--order FILE]] [--cells CELLS_DIR] OUT_DIR
 //
 // Reads every <machine>.jsonl in CELLS_DIR (default OUT_DIR/cells; format:
-// README.md beside this file) and writes OUT_DIR/REPORT.md and
-// OUT_DIR/report.html. --merge first joins PARTS_DIR/<machine>/*.jsonl (one
-// file per session, as the peer tests leave them) into
-// OUT_DIR/cells/<machine>.jsonl.
+// README.md beside this file) and writes OUT_DIR/REPORT.md,
+// OUT_DIR/report.html and, for each program row, OUT_DIR/rows/<row>.html:
+// what each machine printed beside what the simulated PC wired as a real AT
+// printed for the same commands, the lines that differ marked. --merge first
+// joins PARTS_DIR/<machine>/*.jsonl (one file per session, as the peer tests
+// leave them) into OUT_DIR/cells/<machine>.jsonl.
 
 const fs = require('fs');
 const path = require('path');
-const { BEHAVIOURS, summarize, rowAnchor } = require('./compat');
+const { BEHAVIOURS, summarize, rowAnchor, rowDiffers } = require('./compat');
 const { PROGRAMS } = require('../programs');
 
 function readJsonl(file) {
@@ -121,6 +123,7 @@ function compatTables(machines, cells, esc) {
   const md = [];
   const html = [];
   const differs = [];
+  const evidenceOf = [];
   const mdText = (t) => t.replace(/\|/g, '\\|');
   md.push('## Compatibility', '',
     'Each cell is read from the program rows below it (the links name them). ⚠ marks a behaviour that differs from',
@@ -131,7 +134,7 @@ function compatTables(machines, cells, esc) {
   md.push('|---|' + shown.map(() => '---|').join(''));
   html.push('<h2 id="compatibility">Compatibility</h2>',
     '<p>Each cell is read from the program rows below it (the links name them). &#9888; marks a behaviour that differs',
-    'from a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); hover it, or see the notes under the table.',
+    'from a real AT\'s (the 8042 and port 92h gates ORed, as real chipsets do); follow it to the row\'s output beside a real AT\'s, or see the notes under the table.',
     'The quirks are what the rows found after the programs (the keys left in the BIOS keyboard buffer; whether the 8042',
     'takes command 60h): recorded from the machines, not judged, as the simulated PC has no keyboard buffer and no IRQ1.</p>',
     '<div class="wide"><table class="compat"><tr><th>machine</th>' + shown.map((b) => `<th>${esc(b.title)}</th>`).join('') + '</tr>');
@@ -146,15 +149,25 @@ function compatTables(machines, cells, esc) {
       if (v.differs) {
         const text = `${g.title}: ${v.differs}`;
         n = differs.indexOf(text) + 1 || differs.push(text);
+        if (!evidenceOf[n] && v.evidence) evidenceOf[n] = v.evidence;
         mark = ` ⚠${n}`;
       }
       const note = v.note ? ` (${v.note})` : '';
       const links = v.from.map((a, i) => `[${i + 1}](#${a})`).join(' ');
       mdCells.push(mdText(v.text + note) + mark + (links ? ` ${links}` : ''));
-      const hlinks = v.from.map((a, i) => `<a href="#${a}">${i + 1}</a>`).join(' ');
-      htmlCells.push(`<td${v.differs ? ` class="differs" title="${esc(v.differs)}"` : ''}>${esc(v.text)}` +
-        (v.note ? ` <small>(${esc(v.note)})</small>` : '') + (v.differs ? ` <b>&#9888;${n}</b>` : '') +
-        (hlinks ? ` <small>${hlinks}</small>` : '') + '</td>');
+      // Each link goes to the row's view: what the machine printed beside
+      // what a real AT printed; the mark to the run that differs.
+      const hlinks = v.from.map((a, i) => {
+        const c = (v.cells || []).find((x) => rowAnchor(x.program, x.session || '', x.args || '') === a);
+        const where = esc(c ? `${rowLabel(c)} on ${c.machine}` : a);
+        return `<a href="${rowHref(a, c)}" title="${where}" aria-label="row ${i + 1}: ${where}">${i + 1}</a>`;
+      }).join(' ');
+      const e = v.evidence;
+      const markHtml = v.differs ? ` <a class="mark" href="${e ? rowHref(rowAnchor(e.program, e.session || '', e.args || ''), e) : '#differs'}"` +
+        ` title="${esc(v.differs)}" aria-label="&#9888;${n}: ${esc(v.differs)}; the row beside a real AT's">&#9888;${n}</a>` : '';
+      htmlCells.push(`<td${v.differs ? ' class="differs"' : ''}>${esc(v.text)}` +
+        (v.note ? ` <small>(${esc(v.note)})</small>` : '') + markHtml +
+        (hlinks ? ` <small>rows: ${hlinks}</small>` : '') + '</td>');
     }
     const name = `${g.title} (${g.columns.join(', ')})`;
     md.push(`| ${mdText(name)} | ${mdCells.join(' | ')} |`);
@@ -163,16 +176,100 @@ function compatTables(machines, cells, esc) {
   html.push('</table></div>');
   if (differs.length) {
     md.push('');
-    html.push('<p class="note">');
+    html.push('<p class="note" id="differs">');
     differs.forEach((d, i) => md.push(`⚠${i + 1}. ${d}`));
-    html.push(differs.map((d, i) => `&#9888;${i + 1}. ${esc(d)}`).join('<br>'));
+    html.push(differs.map((d, i) => {
+      const e = evidenceOf[i + 1];
+      const mark = e ? `<a href="${rowHref(rowAnchor(e.program, e.session || '', e.args || ''), e)}">&#9888;${i + 1}</a>` : `&#9888;${i + 1}`;
+      return `${mark}. ${esc(d)}`;
+    }).join('<br>'));
     html.push('</p>');
   }
   md.push('');
   return { md, html, groups };
 }
 
-function build(peersDir, order = [], cellsDir = undefined) {
+// A row's view, and the place of one machine's runs in it.
+const rowHref = (id, c) => `rows/${id}.html${c ? `#m-${c.machine}` : ''}`;
+const commandOf = (c) => [c.program, c.args].filter(Boolean).join(' ');
+const rowLabel = (c) => commandOf(c) + (c.session ? ` (session: ${c.session})` : '');
+
+// The lines of two outputs that are not in their longest common run of
+// lines: [marked in a, marked in b].
+function differingLines(a, b) {
+  const n = a.length;
+  const m = b.length;
+  const len = Array.from({ length: n + 1 }, () => new Array(m + 1).fill(0));
+  for (let i = n - 1; i >= 0; i--) {
+    for (let j = m - 1; j >= 0; j--) len[i][j] = a[i] === b[j] ? len[i + 1][j + 1] + 1 : Math.max(len[i + 1][j], len[i][j + 1]);
+  }
+  const inA = new Array(n).fill(true);
+  const inB = new Array(m).fill(true);
+  for (let i = 0, j = 0; i < n && j < m;) {
+    if (a[i] === b[j]) {
+      inA[i++] = false;
+      inB[j++] = false;
+    } else if (len[i + 1][j] >= len[i][j + 1]) {
+      i++;
+    } else {
+      j++;
+    }
+  }
+  return [inA, inB];
+}
+
+const ROW_STYLE = 'body{font-family:sans-serif;margin:0 auto;max-width:1400px;padding:0 1em 2em;line-height:1.4}' +
+  'nav{border-bottom:1px solid #999;padding:.6em 0}nav a{margin-right:.9em;display:inline-block}' +
+  'section{border-top:1px solid #ccc;margin-top:1em}.pair{display:flex;flex-wrap:wrap;gap:1em}' +
+  '.pair>div{flex:1 1 30em;min-width:0}pre{background:#f4f4f4;border:1px solid #ccc;padding:4px;margin:0;' +
+  'font-size:12px;overflow-x:auto}mark{background:#ffd54f}h3{font-size:1em;margin:.5em 0 .2em}' +
+  '.differs{background:#fff3cd;padding:.2em .4em}';
+
+// One row of a program table: for each machine, the commands of its session
+// up to this one, what it printed and what a real AT printed.
+function rowPage(id, row, machines, cells, esc, opts) {
+  const first = Object.values(row.byMachine)[0][0];
+  const title = `${commandOf(first) || first.program}${row.session ? ` in the session "${row.session}"` : ''}`;
+  const out = ['<!DOCTYPE html><html lang="en"><head><meta charset="utf-8">',
+    '<meta name="viewport" content="width=device-width, initial-scale=1">',
+    opts.site ? '<link rel="icon" href="../favicon.ico">' : '',
+    `<title>${esc(title)}: each machine beside a real AT</title><style>${ROW_STYLE}</style></head><body>`,
+    `<nav><a href="../report.html#${id}">Back to this row in the compatibility report</a>` +
+      (opts.site ? `<a href="../${opts.site}">The DOS prompt of the A20 toolkit</a>` : '') + '</nav>',
+    `<main><h1>${esc(title)}</h1>`,
+    '<p>Each machine ran the commands listed, one after the other on one fresh machine' +
+      (row.session ? ', its state carrying over' : '') + '. Beside its output: what the simulated PC printed for the ' +
+      'same commands, wired as a real AT (the 8042 and port 92h gates ORed, the memory wrapping, a driver that ' +
+      'looks at the line after switching it). <mark>Marked</mark> lines differ.</p>'];
+  for (const m of machines) {
+    const list = row.byMachine[m.id];
+    if (!list) continue;
+    out.push(`<section id="m-${esc(m.id)}"><h2>${esc(m.id)}: ${esc(m.title)}</h2>`);
+    list.forEach((c, k) => {
+      const session = cells.filter((x) => x.machine === c.machine && (x.session || '') === (c.session || '') && c.session);
+      const before = session.slice(0, session.indexOf(c)).map(commandOf);
+      out.push(`<p>${list.length > 1 ? `Run ${k + 1}. ` : ''}Commands before it on this machine: ` +
+        `${before.length ? esc(before.join(', ')) : c.session ? 'none (a fresh machine)'
+          : 'none (a row of its own: a fresh machine, or one shared with the rows that switch nothing)'}.</p>`);
+      if (c.differs) out.push(`<p class="differs">&#9888; ${esc(c.differs)}</p>`);
+      const mine = (c.stdout === null || c.stdout === undefined ? '(no output)' : c.stdout.replace(/\r\n$/, '')).split('\r\n');
+      const real = c.realStdout === null || c.realStdout === undefined ? null : c.realStdout.replace(/\r\n$/, '').split('\r\n');
+      const [markA, markB] = real ? differingLines(mine, real) : [mine.map(() => false), []];
+      const pre = (lines, marks) => '<pre>' + lines.map((l, i) => (marks[i] ? `<mark>${esc(l) || ' '}</mark>` : esc(l))).join('\n') + '</pre>';
+      out.push('<div class="pair">',
+        `<div><h3>${esc(m.id)} printed${rowDiffers(c) ? ' (differs)' : ''}</h3>${pre(mine, markA)}</div>`,
+        real ? `<div><h3>a real AT printed</h3>${pre(real, markB)}</div>`
+          : '<div><h3>a real AT</h3><p>No run of the simulated PC for this row (it cannot be wired as this machine): the ' +
+            'sentence above is the row\'s own.</p></div>',
+        '</div>');
+    });
+    out.push('</section>');
+  }
+  out.push('</main></body></html>');
+  return out.filter(Boolean).join('\n') + '\n';
+}
+
+function build(peersDir, order = [], cellsDir = undefined, opts = {}) {
   const { machines, cells } = collect(peersDir, cellsDir);
   // Machines in the order the sessions list them, the rest by name.
   const rank = (id) => {
@@ -199,12 +296,24 @@ function build(peersDir, order = [], cellsDir = undefined) {
   md.push(...compat.md);
   md.push('## Machines', '');
   md.push('| machine | what it is | runs | crashes | not as expected |', '|---|---|---|---|---|');
-  html.push('<!DOCTYPE html><html><head><meta charset="utf-8"><title>A20 toolkit on peer machines</title>',
-    '<style>body{font-family:sans-serif;margin:1em}table{border-collapse:collapse;margin-bottom:1em}',
-    'td,th{border:1px solid #999;padding:4px;vertical-align:top;text-align:left}pre{margin:0;font-size:11px}',
-    'td.differs{background:#fff3cd}td.fail{background:#f8d7da}.note{font-size:13px}',
-    'div.wide{max-width:100%;overflow-x:auto}table.compat{font-size:13px}table.compat td,table.compat th{max-width:14em}',
-    'tr:target th{background:#cfe2ff}</style></head><body>',
+  html.push('<!DOCTYPE html><html lang="en"><head><meta charset="utf-8">',
+    '<meta name="viewport" content="width=device-width, initial-scale=1">',
+    ...(opts.site ? ['<link rel="icon" href="favicon.ico">'] : []),
+    '<title>A20 toolkit on peer machines</title>',
+    '<style>body{font-family:sans-serif;margin:1em}table{border-collapse:separate;border-spacing:0;margin-bottom:1em}',
+    'td,th{border:1px solid #999;padding:4px;vertical-align:top;text-align:left;background:#fff}pre{margin:0;font-size:11px}',
+    'td.differs{background:#fff3cd}td.fail{background:#f8d7da}.note{font-size:13px}a.mark{font-weight:bold}',
+    // The wide tables scroll in a box of their own, their first row and
+    // column kept in sight.
+    'div.wide{max-width:100%;overflow:auto;max-height:85vh;margin-bottom:1em}',
+    'div.wide tr:first-child th{position:sticky;top:0;background:#e9ecef;z-index:2}',
+    'div.wide tr th:first-child{position:sticky;left:0;background:#f8f9fa;z-index:1}',
+    'div.wide tr:first-child th:first-child{z-index:3}',
+    'table.compat{font-size:13px}table.compat td,table.compat th{max-width:14em}',
+    'tr:target th{background:#cfe2ff}nav a{margin-right:.9em;display:inline-block}</style></head><body>',
+    ...(opts.site ? ['<nav><a href="index.html">The DOS prompt of the A20 toolkit</a>' +
+      '<a href="A20TOOLS.html">The toolkit\'s manual</a></nav>'] : []),
+    '<main>',
     '<h1>A20 toolkit on peer machines</h1>',
     '<p>What the six programs printed on machines this project did not write. First the compatibility table, machine',
     'by behaviour, read from the program rows; then one table per program, one column per machine. A cell marked',
@@ -212,7 +321,7 @@ function build(peersDir, order = [], cellsDir = undefined) {
     'Rows named by a session ran one after the other in one session, the state carrying over.</p>');
   html.push(...compat.html);
   html.push('<h2>Machines</h2>',
-    '<table><tr><th>machine</th><th>what it is</th><th>runs</th><th>crashes</th><th>not as expected</th></tr>');
+    '<div class="wide"><table><tr><th>machine</th><th>what it is</th><th>runs</th><th>crashes</th><th>not as expected</th></tr>');
   for (const m of machines) {
     const mine = cells.filter((c) => c.machine === m.id);
     const n = mine.reduce((k, c) => k + (c.crashes || 0), 0);
@@ -220,10 +329,11 @@ function build(peersDir, order = [], cellsDir = undefined) {
     md.push(`| ${m.id} | ${m.title} | ${mine.length} | ${n} | ${bad} |`);
     html.push(`<tr><td>${esc(m.id)}</td><td>${esc(m.title)}</td><td>${mine.length}</td><td>${n}</td><td>${bad}</td></tr>`);
   }
-  html.push('</table>');
+  html.push('</table></div>');
   md.push('', `Program runs: ${cells.length}; emulator crashes (each retried once): ${crashes}; runs not as expected: ${failed.length}.`, '');
   html.push(`<p>Program runs: ${cells.length}; emulator crashes (each retried once): ${crashes}; runs not as expected: ${failed.length}.</p>`);
 
+  const rowPages = [];
   for (const program of PROGRAMS.concat([...new Set(cells.map((c) => c.program))].filter((p) => !PROGRAMS.includes(p)))) {
     const rows = rowsOf(cells, program);
     if (rows.length === 0) continue;
@@ -255,12 +365,21 @@ function build(peersDir, order = [], cellsDir = undefined) {
         mdCells.push(parts.map((p) => (p.head ? `**${p.head}**<br>` : '') + mdCell(p.text)).join('<br>—<br>'));
         const cls = parts.some((p) => p.c.result === 'fail' || p.c.result === 'crash') ? 'fail'
           : parts.some((p) => p.c.differs) ? 'differs' : '';
+        const id = rowAnchor(program, r.session, r.args);
+        const head = (p) => {
+          if (!p.head) return '';
+          // The mark goes to the row's view: this machine's output beside a real AT's.
+          const text = esc(p.head).replace(/⚠ \[([0-9]+)\]/, (all) => `<a class="mark" href="${rowHref(id, p.c)}">${all}</a>`);
+          return `<b>${text}</b>`;
+        };
         htmlCells.push(`<td${cls ? ` class="${cls}"` : ''}>` +
-          parts.map((p) => (p.head ? `<b>${esc(p.head)}</b>` : '') + `<pre>${esc(p.text)}</pre>`).join('<hr>') + '</td>');
+          parts.map((p) => head(p) + `<pre>${esc(p.text)}</pre>`).join('<hr>') + '</td>');
       }
       const id = rowAnchor(program, r.session, r.args);
       md.push(`| <a id="${id}"></a>${label.replace(/\|/g, '\\|')} | ${mdCells.join(' | ')} |`);
-      html.push(`<tr id="${id}"><th>${esc(label)}</th>${htmlCells.join('')}</tr>`);
+      html.push(`<tr id="${id}"><th>${esc(label)}<br><small><a href="rows/${id}.html">each machine beside a real AT</a></small>` +
+        `</th>${htmlCells.join('')}</tr>`);
+      rowPages.push([id, r]);
     }
     html.push('</table></div>');
     if (notes.length) {
@@ -274,9 +393,13 @@ function build(peersDir, order = [], cellsDir = undefined) {
     }
     md.push('');
   }
-  html.push('</body></html>');
+  html.push('</main></body></html>');
   fs.writeFileSync(path.join(peersDir, 'REPORT.md'), md.join('\n') + '\n');
   fs.writeFileSync(path.join(peersDir, 'report.html'), html.join('\n') + '\n');
+  const rowsDir = path.join(peersDir, 'rows');
+  fs.rmSync(rowsDir, { recursive: true, force: true });
+  fs.mkdirSync(rowsDir, { recursive: true });
+  for (const [id, r] of rowPages) fs.writeFileSync(path.join(rowsDir, `${id}.html`), rowPage(id, r, machines, cells, esc, opts));
   return { machines: machines.length, cells: cells.length, crashes, failed: failed.length, groups: compat.groups };
 }
 

@@ -18,7 +18,7 @@ fi
 
 echo "--- STARTCHK (exit code $(cat "$out/RC2.TXT"))"
 cat "$out/OUT2.TXT"
-expected=$'BSS zero\r\ntiny model\r\nESP clean\r\ntail  Tail  check\r\n'
+expected=$'BSS zero\r\nsmall model\r\ntail  Tail  check\r\n'
 if [ "$(cat "$out/RC2.TXT")" != 0 ] || [ "$(cat "$out/OUT2.TXT"; echo .)" != "$expected." ]; then
     echo "STARTCHK output differs from:"
     printf '%s' "$expected" | od -c

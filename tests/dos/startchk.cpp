@@ -1,11 +1,10 @@
 // STARTCHK: reports what the start-up code handed to the program, so that a
 // run on an emulated CPU or in DOSBox can check it byte for byte:
-//   "BSS zero" or "BSS dirty"        every BSS byte was cleared
-//   "tiny model" or "segments differ" CS = DS = ES = SS
-//   "ESP clean" or "ESP dirty"        the upper half of ESP is zero
+//   "BSS zero" or "BSS dirty"          every BSS byte was cleared
+//   "small model" or "segments differ" DS = ES = SS (DGROUP)
 //   "tail " and the command tail's text, as DOS left it
 // Then it returns from its entry, so the start-up code's exit (code 0) ends
-// the run.
+// the run. Built as the 386 programs are, behind the processor check.
 #include <stdint.h>
 
 #include "console.h"
@@ -17,27 +16,27 @@ namespace {
 // uncleared.
 uint8_t untouched[600];
 
+uint16_t ReadDs();
+#pragma aux ReadDs = "mov ax, ds" value [ax] modify exact [ax];
+uint16_t ReadEs();
+#pragma aux ReadEs = "mov ax, es" value [ax] modify exact [ax];
+uint16_t ReadSs();
+#pragma aux ReadSs = "mov ax, ss" value [ax] modify exact [ax];
+
 }  // namespace
 
 extern "C" void StartCheckMain() {
   bool zero = true;
-  for (uint8_t byte : untouched) zero = zero && byte == 0;
+  for (uint16_t i = 0; i < sizeof untouched; ++i) zero = zero && untouched[i] == 0;
   WriteLine(zero ? "BSS zero" : "BSS dirty");
 
-  uint16_t cs, ds, es, ss;
-  uint32_t esp;
-  asm volatile(
-      "movw %%cs, %0\n\t"
-      "movw %%ds, %1\n\t"
-      "movw %%es, %2\n\t"
-      "movw %%ss, %3\n\t"
-      "movl %%esp, %4"
-      : "=r"(cs), "=r"(ds), "=r"(es), "=r"(ss), "=r"(esp));
-  WriteLine(cs == ds && ds == es && es == ss ? "tiny model" : "segments differ");
-  WriteLine((esp >> 16) == 0 ? "ESP clean" : "ESP dirty");
+  uint16_t ds = ReadDs();
+  uint16_t es = ReadEs();
+  uint16_t ss = ReadSs();
+  WriteLine(ds == es && es == ss ? "small model" : "segments differ");
 
   const uint8_t* tail = CommandTail();
-  uint8_t length = tail[0] > 127 ? 127 : tail[0];
+  uint8_t length = tail[0] > 127 ? uint8_t(127) : tail[0];
   WriteText("tail ");
   WriteChars(kStdOut, reinterpret_cast<const char*>(tail + 1), length);
   WriteLineEnd();

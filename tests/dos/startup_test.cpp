@@ -158,7 +158,6 @@ void Execute(Session& run) {
   ASSERT_GE(exe.size(), 32u);
   auto word = [&](size_t at) { return uint16_t(exe[at] | exe[at + 1] << 8); };
   uint32_t header = word(8) * 16u;
-  ASSERT_EQ(word(6), 0) << "relocations";
 
   uc_engine* uc = nullptr;
   ASSERT_EQ(uc_open(UC_ARCH_X86, UC_MODE_16, &uc), UC_ERR_OK);
@@ -173,6 +172,16 @@ void Execute(Session& run) {
   psp[0x81 + run.tail.size()] = 0x0D;
   uc_mem_write(uc, Linear(kPspSegment, 0), psp, sizeof psp);
   uc_mem_write(uc, Linear(kLoadSegment, 0), exe.data() + header, exe.size() - header);
+  // Each relocation adds the load segment to a word of the image, as DOS's
+  // loader does (the start-up loads DGROUP through one).
+  for (uint16_t i = 0; i < word(6); ++i) {
+    size_t at = word(0x18) + 4u * i;
+    uint32_t target = Linear(uint16_t(kLoadSegment + word(at + 2)), word(at));
+    uint16_t value;
+    uc_mem_read(uc, target, &value, 2);
+    value = uint16_t(value + kLoadSegment);
+    uc_mem_write(uc, target, &value, 2);
+  }
 
   uint16_t cs = kLoadSegment + word(0x16), ip = word(0x14);
   uint16_t ss = kLoadSegment + word(0x0E), sp = word(0x10);
@@ -218,7 +227,7 @@ TEST_P(StartupTest, ProcessorCheck) {
   if (GetParam().runs_program) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, "BSS zero\r\ntiny model\r\nESP clean\r\ntail  Tail  check\r\n");
+    EXPECT_EQ(run.out, "BSS zero\r\nsmall model\r\ntail  Tail  check\r\n");
   } else {
     EXPECT_EQ(run.err, "This program needs an 80386 or later processor.\r\n");
     EXPECT_EQ(run.out, "");
@@ -248,7 +257,7 @@ TEST_P(StartupTailTest, CopiedWhole) {
   Execute(run);
   ASSERT_EQ(run.fault, "");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "BSS zero\r\ntiny model\r\nESP clean\r\ntail " + run.tail + "\r\n");
+  EXPECT_EQ(run.out, "BSS zero\r\nsmall model\r\ntail " + run.tail + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, StartupTailTest,

@@ -42,7 +42,7 @@ if ! cmake -S "$f" -B "$build" -G Ninja -DA20_WATCOM_WPP="$wpp" > "$log" 2>&1 ||
 fi
 for step in "compiling with_header\.cpp" "compiling plain\.cpp" "compiling machine\.cpp" \
             "linking DEPCHK\.EXE"; do
-  grep -q "DOS DEPCHK (8086): $step" "$log" || fail "the first build did not run \"$step\""
+  grep -q "DOS DEPCHK: $step" "$log" || fail "the first build did not run \"$step\""
 done
 [ -s "$build/dos/DEPCHK.EXE" ] || fail "the first build made no DEPCHK.EXE"
 # The provider's machine.cpp lies outside this fixture's source tree: its
@@ -62,7 +62,7 @@ touch_rebuilds() {
   local file="$1"; shift
   sleep 0.01; touch "$file"
   local want got
-  want=$(printf 'DOS DEPCHK (8086): %s\n' "$@" | sort)
+  want=$(printf 'DOS DEPCHK: %s\n' "$@" | sort)
   got=$(steps | sort)
   [ "$got" = "$want" ] ||
     fail "touching $file runs"$'\n'"$got"$'\n'"instead of"$'\n'"$want"

@@ -326,6 +326,18 @@ TEST(FreedosPrograms, HimemxAlwaysOnAndItsMethods) {
        {"Local Disabling: Success", "  --> XMS A20 Line:  Disabled",
         "  --> XMS A20 Line:  Enabled"}},
       {high + " --xms-method=kbc", {{"TALMORE", {"D"}}}, 0, {"A20 Enabled: FALSE"}},
+      // Each program of a session starts with the kernel's local disable:
+      // DORVANT E's enable is taken back, so DORVANT D's disable switches.
+      {high + " --xms-method=kbc", {{"DORVANT", {"E"}}, {"DORVANT", {"D"}}}, 0,
+       {"  --> XMS:  Disabled"}},
+      // /METHOD:FAST switches port 92h only: after KESTRIN d has switched
+      // the line off through the 8042 (QEMU: the last write wins), the
+      // kernel's enables never bring it back, as on QEMU; Bochs's one latch
+      // lets the routine see the line off and switch it on again.
+      {high + " --xms-method=fast", {{"KESTRIN", {"e"}}, {"KESTRIN", {"d"}}}, -1, {}},
+      {"--a20-gates=one-latch --a20=on --port92-value=02 --xms=himemx --xms-method=fast "
+       "--dos=freedos-high",
+       {{"KESTRIN", {"e"}}, {"KESTRIN", {"d"}}}, 0, {"Disabling Keyboard Controller A20 Line"}},
   };
   for (const SessionCase& c : cases) RunSession(c);
 }
@@ -421,7 +433,7 @@ TEST(V86Manager, XmsCountAndAnswers) {
   }
   sim::Pc jemmex = Machine("--v86-manager=jemmex");
   RegisterPack version = Call(jemmex, 0x00);
-  EXPECT_EQ(version.AX, 0x0351);
+  EXPECT_EQ(version.AX, 0x0300);
   EXPECT_EQ(version.BX, 0x0352);
   EXPECT_EQ(version.DX, 0x0001);
 }

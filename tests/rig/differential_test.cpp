@@ -327,7 +327,12 @@ TEST_P(Differential, RigAndHostBuildAgree) {
       EXPECT_EQ(a.received.AX, b.received.AX) << "call " << i;
     }
     EXPECT_EQ(a.returned.AX, b.returned.AX) << "call " << i;
-    EXPECT_EQ(a.returned.BX, b.returned.BX) << "call " << i;
+    // The A20 functions give BL and leave BH as it came, which a direct
+    // call does not load: BH counts where both calls brought the same.
+    EXPECT_EQ(a.returned.BL, b.returned.BL) << "call " << i;
+    if (a.received.BH == b.received.BH) {
+      EXPECT_EQ(a.returned.BH, b.returned.BH) << "call " << i;
+    }
     EXPECT_EQ(a.interrupts_enabled, b.interrupts_enabled) << "call " << i;
   }
 }

@@ -196,6 +196,53 @@ TEST(RigA20, FfffColon0010WrapsToZeroExactlyWhileTheGateIsOff) {
   EXPECT_EQ(run.pc.xms.calls[0x06], 1u);
 }
 
+// The last bytes of the program's block are the program's; an access that
+// begins there and runs past the end is not, read or write, byte to dword.
+TEST(RigMemory, AccessRunningPastTheBlockEndFaults) {
+  // 32 bytes of module and 100h paragraphs more: the block (PSP included)
+  // ends 1020h bytes after the module's start, where CS and DS point.
+  struct Case {
+    std::vector<uint8_t> access;  // with DS = CS
+    const char* fault;            // null: the run ends cleanly
+  } const cases[] = {
+      {{0xA1, 0x1E, 0x10}, nullptr},                                   // mov ax, [101Eh]
+      {{0xA0, 0x1F, 0x10}, nullptr},                                   // mov al, [101Fh]
+      {{0xA1, 0x1F, 0x10}, "read of 2 bytes at linear %06Xh"},         // mov ax, [101Fh]
+      {{0xA3, 0x1F, 0x10}, "write of 2 bytes at linear %06Xh"},        // mov [101Fh], ax
+      {{0x66, 0xA1, 0x1D, 0x10}, "read of 4 bytes at linear %06Xh"},   // mov eax, [101Dh]
+      {{0x66, 0xA1, 0x1C, 0x10}, nullptr},                             // mov eax, [101Ch]
+      {{0xA0, 0x20, 0x10}, "read of 1 bytes at linear %06Xh"},         // mov al, [1020h]
+  };
+  for (const Case& c : cases) {
+    rig::MzImage mz;
+    mz.module = {0x8C, 0xC8, 0x8E, 0xD8};  // mov ax, cs; mov ds, ax
+    mz.module.insert(mz.module.end(), c.access.begin(), c.access.end());
+    const uint8_t exit[] = {0xB8, 0x00, 0x4C, 0xCD, 0x21};  // mov ax, 4C00h; int 21h
+    mz.module.insert(mz.module.end(), std::begin(exit), std::end(exit));
+    mz.module.resize(32, 0x90);
+    mz.min_alloc = mz.max_alloc = 0x100;
+    mz.sp = 0x1000;
+    sim::Pc pc;
+    sim::ResetPc(pc);
+    rig::Rig rig(pc);
+    std::string error;
+    ASSERT_TRUE(rig.LoadImage(mz, &error)) << error;
+    uint32_t module = rig.load().load_segment * 16u;
+    uint32_t offset = uint32_t(c.access[c.access.size() - 2] | (c.access.back() << 8));
+    SCOPED_TRACE(offset);
+    rig::RigResult result = rig.Run();
+    if (c.fault == nullptr) {
+      EXPECT_TRUE(result.Clean()) << result.fault;
+    } else {
+      char expected[96];
+      std::snprintf(expected, sizeof expected, c.fault, module + offset);
+      EXPECT_NE(result.fault.find(expected), std::string::npos) << result.fault;
+      EXPECT_NE(result.fault.find("outside the memory the program may touch"),
+                std::string::npos);
+    }
+  }
+}
+
 // The block's pages above the load module are the rig's store window
 // (data and stack); code the program copies there runs as on a PC.
 TEST(RigMemory, CodeCopiedIntoTheDataPagesRuns) {

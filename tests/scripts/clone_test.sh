@@ -57,6 +57,8 @@ messages=$(tr -s ' \n' '  ' < "$scratch/down.err" |
   grep -oF "Open Watcom v2 (16-bit C++ compiler wpp and linker wlink) not found, and its snapshot could not be downloaded from $url" | wc -l)
 [ "$messages" -eq 1 ] || { fail "not one message about Open Watcom ($messages):"; cat "$scratch/down.err" >&2; }
 [ ! -e "$built/build.ninja" ] || fail "a failed configure left a build.ninja"
+# The error alone: not the compiler checks before it.
+grep -q "^-- Detecting" "$scratch/down.err" && fail "the failed configure's log came with its compiler checks"
 
 # The server back: the same command in the same tree runs to its output.
 start_server "$scratch/site" "$port"

@@ -13,6 +13,8 @@
 set -uo pipefail
 src="$1" scratch="$2"
 rm -rf "$scratch"; mkdir -p "$scratch/bin"
+# The jobs of the run that started this test are not the rows' own.
+unset A20_JOBS
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 

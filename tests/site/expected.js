@@ -5,7 +5,7 @@
 // starts the machine every peer session starts from, so a fresh machine
 // there shows what a fresh peer machine shows.
 //
-//   DOSBox-X: the peer machine "dosboxx" (XMS, DOS in the HMA, a20=mask).
+//   DOSBox-X: the peer machine "dosboxx-nohma" (XMS, hma=false, a20=mask).
 //   DOSBox:   npm emulators' own DOSBox build, which behaves as the peer
 //             machine "dosbox074" (Debian's DOSBox 0.74); the XMS driver's
 //             address differs (a pattern in the rows). One line is a race
@@ -25,7 +25,8 @@ const { allSessions } = require(path.join(PEER, 'matrix.js'));
 const SNAPSHOT = path.join(__dirname, '..', '..', 'release', 'report', 'cells');
 
 // The peer machine each backend starts as.
-const PEER_OF = { dosboxx: 'dosboxx', dosbox: 'dosbox074' };
+const SUGGESTED = require(path.join(__dirname, '..', '..', 'site', 'suggested.js'));
+const PEER_OF = Object.fromEntries(Object.entries(SUGGESTED.BACKENDS).map(([b, x]) => [b, x.peerMachine]));
 
 // The rows of a peer machine as captured: {program, args, session, stdout}.
 function captured(id) {
@@ -76,4 +77,20 @@ function session(backend, id) {
   return rows.map((c) => ({ command: c.args ? `${c.program} ${c.args}` : c.program, stdout: linesOf(c.stdout).stdout }));
 }
 
-module.exports = { expected, session, mismatch: X.mismatch };
+// The page's suggested commands on a backend: [{command, stdout, real}],
+// the machine's captured lines and the real AT's (the judge's run of the
+// same commands on the simulated PC wired as a real AT). DOSBox's KESTRIN
+// races as above.
+function suggested(backend) {
+  const rows = session(backend, SUGGESTED.SESSION.id);
+  const machine = PEER_OF[backend];
+  const cells = captured(machine).filter((c) => c.session === SUGGESTED.SESSION.name);
+  return rows.map((r, i) => {
+    const real = linesOf(cells[i].realStdout).stdout;
+    const stdout = r.stdout.slice();
+    if (backend === 'dosbox' && r.command === 'KESTRIN') stdout[0] = RACED_READ;
+    return { command: r.command, stdout, real };
+  });
+}
+
+module.exports = { expected, session, suggested, mismatch: X.mismatch, SUGGESTED };

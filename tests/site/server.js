@@ -21,14 +21,17 @@ const TYPES = {
   '.conf': 'text/plain; charset=utf-8',
   '.txt': 'text/plain; charset=utf-8',
   '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.img': 'application/octet-stream',
 };
 
-// start(dir) -> Promise<{origin, port, requests, browser, outside, close()}>:
-// requests holds every path asked for, browser every host asked for through
-// the proxy; outside is for the test's own findings.
+// start(dir) -> Promise<{origin, port, requests, served, browser, outside, close()}>:
+// requests holds every path asked for, served each answer ({path, status,
+// bytes}), browser every host asked for through the proxy; outside is for
+// the test's own findings.
 function start(dir, port = 0) {
   const root = path.resolve(dir);
-  const log = { requests: [], outside: [], browser: [] };
+  const log = { requests: [], served: [], outside: [], browser: [] };
   const server = http.createServer((req, res) => {
     const host = req.headers.host || '';
     // A proxy request names its target in full; ours come as a bare path.
@@ -47,9 +50,11 @@ function start(dir, port = 0) {
     log.requests.push(url.pathname);
     fs.readFile(file, (err, data) => {
       if (err) {
+        log.served.push({ path: url.pathname, status: 404, bytes: 0 });
         res.writeHead(404).end();
         return;
       }
+      log.served.push({ path: url.pathname, status: 200, bytes: data.length });
       res.writeHead(200, {
         'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
         'Content-Length': data.length,

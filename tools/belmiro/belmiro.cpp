@@ -7,6 +7,7 @@
 #include "belmiro.h"
 
 #include "args.h"
+#include "clear_bytes.h"
 #include "console.h"
 #include "gates.h"
 #include "hex_text.h"
@@ -24,7 +25,7 @@ const char kDisablingLabel[] = "Local Disabling: ";
 
 namespace {
 
-constexpr uint32_t kPauseSeconds = 3;
+const uint32_t kPauseSeconds = 3;
 
 void WriteHelp() {
   WriteLine("BELMIRO.EXE [/PS2] [/AT] [/I]");
@@ -82,7 +83,8 @@ extern "C" void BelmiroMain() {
     ExitProgram(0);
   }
 
-  A20Status status = {};
+  A20Status status;
+  ClearBytes(&status, sizeof status);
   bool InfoOnly = false;
   ScanSwitches(status, InfoOnly);
 

@@ -15,7 +15,7 @@ extern const char kEnablingLabel[];   // "Local Enabling: "
 extern const char kDisablingLabel[];  // "Local Disabling: "
 
 // The pause: 55 ticks of the BIOS clock (bios_clock.h), about three seconds.
-constexpr uint32_t kPauseTicks = 55;
+const uint32_t kPauseTicks = 55;
 
 // One local enable (05h) or disable (06h) through the program's own pack,
 // of which only AH is written: every other field goes to the driver as the

@@ -4,6 +4,7 @@
 //
 //   DORVANT [E[nable]|D[isable]] [/PS2] [/AT]
 #include "args.h"
+#include "clear_bytes.h"
 #include "console.h"
 #include "machine.h"
 #include "register_pack.h"
@@ -43,7 +44,8 @@ extern "C" void DorvantMain() {
     ExitProgram(0);
   }
 
-  A20Status status = {};
+  A20Status status;
+  ClearBytes(&status, sizeof status);
   ScanSwitches(status);
 
   RegisterPack pack;

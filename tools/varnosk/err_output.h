@@ -8,7 +8,7 @@
 
 // Longer than any line VARNOSK writes there; a longer line is passed on in
 // pieces of this size.
-constexpr uint8_t kLineStreamSize = 64;
+const uint8_t kLineStreamSize = 64;
 
 struct LineStream {
   uint8_t handle;

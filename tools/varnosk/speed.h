@@ -15,8 +15,8 @@ extern bool ReverseOrder;
 
 // Timer ticks a measurement runs for, and XMS calls (or pairs) between two
 // looks at the clock.
-constexpr int32_t kMeasureTicks = 55;
-constexpr int32_t kCallsPerBatch = 10;
+const int32_t kMeasureTicks = 55;
+const int32_t kCallsPerBatch = 10;
 
 
 // "<batches x 10> in <seconds> seconds": the seconds from the tick count,

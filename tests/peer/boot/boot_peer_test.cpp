@@ -484,9 +484,9 @@ INSTANTIATE_TEST_SUITE_P(Machines, BootKbcLast, ::testing::ValuesIn(kKbcLastRows
                          });
 
 // The loader as DOS: the project's two test programs of the DOS build, which
-// DOSBox also runs. STARTCHK shows the start-up (BSS cleared, the tiny model
-// set up, ESP's upper half cleared over the DEADh the loader leaves there,
-// the command tail as typed); GATETEST checks the call gates at register level
+// DOSBox also runs. STARTCHK shows the start-up (the processor check
+// passed, BSS cleared, the small model's DS = ES = SS set up, the command
+// tail as typed); GATETEST checks the call gates at register level
 // on the emulator's processor, through INT 21h 25h/35h/30h and a vector of
 // its own.
 class BootLoader : public ::testing::TestWithParam<const char*> {
@@ -504,7 +504,7 @@ TEST_P(BootLoader, StartsTheTestProgramsAsDosDoes) {
     const char* expected;  // exact output; empty: a GATETEST summary line
   };
   const TestProgram programs[] = {
-      {"STARTCHK", "BSS zero\r\ntiny model\r\nESP clean\r\ntail  Tail  check\r\n"},
+      {"STARTCHK", "BSS zero\r\nsmall model\r\ntail  Tail  check\r\n"},
       {"GATETEST", ""},
   };
   for (const TestProgram& program : programs) {

@@ -157,6 +157,13 @@ const DOSBOX_SESSIONS = [
 ];
 for (const [machine, id, name, rows] of DOSBOX_SESSIONS) FACTS.push({ machine, id, name, rows });
 
+// The web site's first page: the commands it suggests, in its order, on the
+// machine each of its emulators starts as.
+const SITE = require('../../../site/suggested.js');
+for (const backend of Object.values(SITE.BACKENDS)) {
+  FACTS.push({ machine: backend.peerMachine, id: SITE.SESSION.id, name: SITE.SESSION.name, rows: SITE.sequenceRows() });
+}
+
 const EXTRA_MACHINES = [
   { id: 'dosboxx-modes', title: 'DOSBox-X, XMS, hma=false, each a20= mode (sessions named by mode)', backend: 'dosboxx', settings: {} },
 ];

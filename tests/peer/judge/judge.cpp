@@ -95,9 +95,12 @@ std::vector<Capture> Simulate(const std::string& description,
     capture.stdout_bytes = pc.console.out.bytes;
     capture.stderr_bytes = pc.console.err.bytes;
     capture.exit_code = result.fault.empty() ? result.exit_code : -1;
-    capture.line_on = sim::A20Line(pc) ? 1 : 0;
+    // The end state as a program reads it: under a V86 manager the wrap
+    // test, port 92h and the 8042's D0h all show its emulated bit.
+    capture.line_on = sim::A20Seen(pc) ? 1 : 0;
     capture.port92_bit = (sim::ReadPort(pc, 0x92) >> 1) & 1;
-    capture.kbc_bit = sim::ReadBackA20(pc.board, pc.board.kbc_a20) ? 1 : 0;
+    bool kbc_bit = sim::V86Active(pc) ? pc.v86.a20 : sim::ReadBackA20(pc.board, pc.board.kbc_a20);
+    capture.kbc_bit = kbc_bit ? 1 : 0;
     if (!result.fault.empty()) capture.stderr_bytes += "machine fault: " + result.fault;
     captures.push_back(capture);
   }

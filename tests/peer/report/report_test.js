@@ -57,8 +57,41 @@ test('one table per program, a column per machine, marks and notes', () => {
     assert.match(md, /\*\*crashes: 1\*\*<br>No XMS Driver/);
     assert.match(md, /\| b \| b machine \| 2 \| 1 \| 0 \|/);
     const html = fs.readFileSync(path.join(dir, 'report.html'), 'utf8');
-    assert.match(html, /<td class="differs"><b>⚠ \[1\]<\/b><pre>A20 Enabled: FALSE/);
+    // The mark is a link to the row's view, at the machine that differs.
+    assert.match(html, /<td class="differs"><b><a class="mark" href="rows\/row-talmore-alone-e\.html#m-b">⚠ \[1\]<\/a><\/b><pre>A20 Enabled: FALSE/);
     assert.match(html, /<td class="fail">/);
+    assert.match(html, /^<!DOCTYPE html><html lang="en">/);
+    assert.match(html, /<meta name="viewport"/);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a row\'s view: each machine\'s output beside the real AT\'s, the commands before it, the lines that differ marked', () => {
+  const screen = (...lines) => lines.join('\r\n') + '\r\n';
+  const dir = peersDir({
+    'cells/m.jsonl': [
+      cell({ machine: 'm', program: 'DORVANT', args: 'E', session: 'S', stdout: screen('x') }),
+      cell({ machine: 'm', program: 'KESTRIN', session: 'S', stdout: screen('A20 Enabled: FALSE', 'same <line>'),
+        realStdout: screen('A20 Enabled: TRUE', 'same <line>', 'only on the AT'), differs: 'KESTRIN reads off.' }),
+    ],
+    'cells/n.jsonl': [
+      cell({ machine: 'n', program: 'KESTRIN', session: 'S', stdout: screen('A20 Enabled: TRUE'), realStdout: screen('A20 Enabled: TRUE') }),
+    ],
+  });
+  try {
+    build(dir, [], undefined, { site: 'index.html' });
+    const page = fs.readFileSync(path.join(dir, 'rows', 'row-kestrin-s-none.html'), 'utf8');
+    const m = page.slice(page.indexOf('<section id="m-m">'), page.indexOf('<section id="m-n">'));
+    assert.match(m, /Commands before it on this machine: DORVANT E\./);
+    assert.match(m, /<h3>m printed \(differs\)<\/h3><pre><mark>A20 Enabled: FALSE<\/mark>\nsame &lt;line&gt;<\/pre>/);
+    assert.match(m, /<h3>a real AT printed<\/h3><pre><mark>A20 Enabled: TRUE<\/mark>\nsame &lt;line&gt;\n<mark>only on the AT<\/mark><\/pre>/);
+    assert.match(m, /KESTRIN reads off\./);
+    const n = page.slice(page.indexOf('<section id="m-n">'));
+    assert.match(n, /none \(a fresh machine\)/);
+    assert.doesNotMatch(n, /<mark>/);
+    assert.match(page, /<a href="\.\.\/report\.html#row-kestrin-s-none">/);
+    assert.match(page, /<a href="\.\.\/index\.html">/);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -105,6 +138,13 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   // The start that TALMORE D then KESTRIN E leave is named, not a second "from on".
   assert.strictEqual(text(row('QEMU 7.2 pc'), 'bios'),
     'works (from off); works (from on); no effect (from on after TALMORE D, then KESTRIN E)');
+  // A mark names the run it is for: its start, the command before it, and
+  // on a line of several machines the machine.
+  const dosbox = groups.find((g) => g.key === 'dosbox074');
+  assert.strictEqual(text(dosbox, 'port92'), 'works (from off); works (from on after DORVANT E)');
+  assert.strictEqual(dosbox.values.port92.differs, 'a real AT: no effect (from on after DORVANT E)');
+  assert.strictEqual(dosbox.values.port92.evidence.session, 'A20SCAN from off and from on');
+  assert.match(v86.values.int15.differs, /\(on v86-a20off\)$/);
   // A20SCAN's memory wrap gives the start; where only TALMORE and KESTRIN
   // run (the 8086 rows without A20SCAN's), it is port 92h's bit, said so.
   assert.strictEqual(text(groups.find((g) => g.key === 'dosboxx-8086'), 'start'), 'off');
