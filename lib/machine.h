@@ -31,6 +31,10 @@ uint32_t ReadTickCount();
 void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
                 uint16_t count);
 
+// Stores a word at the real-mode address segment:offset in the first
+// megabyte (a pointer of the BIOS data area).
+void WriteMemoryWord(uint16_t segment, uint16_t offset, uint16_t value);
+
 // Call gates: every field of the pack is loaded before the transfer and
 // stored back after it, the flags exactly as the called code left them; the
 // caller's own registers and flags survive.

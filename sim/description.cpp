@@ -562,6 +562,38 @@ std::vector<MachineOption> ConsoleOptions() {
   };
 }
 
+// The keyboard side: keys that wait in the BIOS buffer when the program
+// starts, and an 8042 whose every answer also arrives as a key (DOSBox).
+std::vector<MachineOption> KeyboardOptions() {
+  return {
+      Choice("--kbc-keys", In(&Pc::kbc, &Kbc::answers_make_keys),
+             {{"none", false}, {"answers", true}},
+             "whether the 8042's answers also reach the BIOS keyboard buffer as keys "
+             "(default {}); answers, as DOSBox 0.74: every byte placed in the output buffer "
+             "raises IRQ 1 and the BIOS stores it as a scan code"),
+      {{"--keys-typed", "HEX4[,HEX4...]",
+        "keys typed before the program starts, in the BIOS keyboard buffer (scan code and "
+        "character, e.g. 1E61 for a), at most 15"},
+       [](Pc& pc, Value v) {
+         std::vector<uint16_t> keys;
+         size_t start = 0;
+         while (start <= v.size()) {
+           size_t comma = v.find(',', start);
+           std::string word = v.substr(start, comma == std::string::npos ? std::string::npos
+                                                                          : comma - start);
+           uint16_t key = 0;
+           if (word.size() != 4 || !ParseHex(word, &key)) return false;
+           keys.push_back(key);
+           if (comma == std::string::npos) break;
+           start = comma + 1;
+         }
+         if (keys.size() > 15) return false;
+         for (uint16_t key : keys) StoreKey(pc, key);
+         return true;
+       }},
+  };
+}
+
 // The processor: its generation (FLAGS test, address bus) and the PE bit.
 std::vector<MachineOption> ProcessorOptions() {
   return {
@@ -580,7 +612,7 @@ std::vector<MachineOption> MakeMachineOptions() {
   std::vector<MachineOption> rows;
   for (auto maker : {ProcessorOptions, Port92Options, KbcOptions, BoardOptions, ClockOptions,
                      BiosA20Options, XmsOptions, DosOptions, V86ManagerOptions,
-                     ConsoleOptions}) {
+                     KeyboardOptions, ConsoleOptions}) {
     std::vector<MachineOption> device = maker();
     rows.insert(rows.end(), device.begin(), device.end());
   }

@@ -47,6 +47,13 @@ void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
   }
 }
 
+void WriteMemoryWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  sim::Pc& pc = ActivePc();
+  uint32_t linear = uint32_t(segment) * 16 + offset;
+  pc.memory[linear] = uint8_t(value);
+  pc.memory[linear + 1] = uint8_t(value >> 8);
+}
+
 uint16_t GetFlags() {
   // Bit 1 always reads as 1; on a 386 in real mode bits 12..15 read as 0,
   // on an 8086 as 1.

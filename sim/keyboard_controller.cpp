@@ -68,6 +68,7 @@ void Settle(Kbc& kbc, Board& board) {
     kbc.answers.pop_front();
     kbc.output_full = true;
     kbc.answer_reads = 0;
+    if (kbc.answers_make_keys) kbc.made_keys.push_back(kbc.data);
   }
 }
 

@@ -25,6 +25,13 @@ namespace sim {
 // 1 MiB plus the high memory area: FFFF:FFFF is physical 10FFEFh.
 constexpr uint32_t kMemorySize = 0x110000;
 constexpr uint32_t kTickCountAddress = 0x46C;  // 0040:006Ch
+// The BIOS keyboard buffer: the head (next key to read) and the tail (where
+// the next key goes) are offsets in segment 0040h into the ring of sixteen
+// words at 001Eh-003Dh; head equal to tail is an empty buffer.
+constexpr uint32_t kKeyboardHeadAddress = 0x41A;  // 0040:001Ah
+constexpr uint32_t kKeyboardTailAddress = 0x41C;  // 0040:001Ch
+constexpr uint16_t kKeyboardBufferStart = 0x001E;
+constexpr uint16_t kKeyboardBufferEnd = 0x003E;
 constexpr uint32_t kTickCountBytes = 4;
 constexpr uint32_t kMidnightFlagAddress = 0x470;
 using ::kTicksPerDay;  // the BIOS clock's day (lib/bios_clock.h)
@@ -169,6 +176,12 @@ uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 // count costs tick_read_ns, any other load memory_byte_ns a byte. Time
 // passes before the load, so a tick that falls due is what it reads.
 void ProgramMemoryRead(Pc& pc, uint32_t linear, uint32_t bytes);
+
+// The BIOS's keyboard handler stores a key: the scan code as the word's
+// high byte, at the tail of the buffer, unless the buffer is full.
+void StoreKey(Pc& pc, uint16_t key);
+// The keys in the buffer, from the head to the tail.
+std::vector<uint16_t> BufferedKeys(const Pc& pc);
 
 // One bus cycle to a port: the device that decodes it handles it, or under
 // a V86 manager its trap of the port (v86_manager.h).

@@ -470,6 +470,39 @@ TEST(A20Scan, NoWaitsWhereNothingAnswers) {
 }
 
 // ---------------------------------------------------------------------------
+// The keyboard buffer
+// ---------------------------------------------------------------------------
+
+// An 8042 whose every answer arrives as a key too (DOSBox): A20SCAN takes
+// out the keys its 8042 talk made and leaves the one typed before it ran;
+// KESTRIN, whose sequence is specified, leaves its own. With /I, on entry
+// A20 on (D0h answers that read on), and where the buffer was empty.
+TEST(A20Scan, TakesOutTheKeysItsTalkMade) {
+  struct Case {
+    const char* machine;
+    std::vector<std::string> words;
+    std::vector<uint16_t> left;
+  };
+  const Case cases[] = {
+      {"--kbc-keys=answers --keys-typed=1E61", {}, {0x1E61}},
+      {"--kbc-keys=answers --keys-typed=1E61,3062", {"/I"}, {0x1E61, 0x3062}},
+      {"--kbc-keys=answers --a20=on --keys-typed=1E61", {}, {0x1E61}},
+      {"--kbc-keys=answers", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    HostRun run;
+    RunOnMachine(run, c.machine, "A20SCAN", c.words);
+    EXPECT_EQ(run.result.fault, "");
+    EXPECT_EQ(sim::BufferedKeys(run.pc), c.left);
+    // The talk made keys: KESTRIN on the same machine leaves them.
+    HostRun kestrin;
+    RunOnMachine(kestrin, c.machine, "KESTRIN", {});
+    EXPECT_GT(sim::BufferedKeys(kestrin.pc).size(), c.left.size());
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Output errors
 // ---------------------------------------------------------------------------
 

@@ -194,6 +194,9 @@ const Row kRows[] = {
     {"A20SCAN", "--kbc=absent --bios-a20=absent --xms-gate=port92", {}},
     {"A20SCAN", "--cpu-v86=yes", {}},
     {"A20SCAN", "--v86-manager=jemm386", {}},
+    // Keys from the 8042's answers (DOSBox): A20SCAN takes them out.
+    {"A20SCAN", "--kbc-keys=answers --keys-typed=1E61", {}},
+    {"A20SCAN", "--kbc-keys=answers --a20=on", {"/I"}},
     {"TALMORE", "--cpu=8086 --kbc=absent --port92=absent", {"E"}},
     {"KESTRIN", "--cpu=8086 --kbc=absent --port92=absent", {"E"}},
     // FreeDOS's pieces on a board wired as QEMU's: HimemX "always on" (the
@@ -256,7 +259,10 @@ std::string MachineState(const sim::Pc& pc) {
                 (unsigned long long)pc.xms.calls[5], (unsigned long long)pc.xms.calls[6],
                 (unsigned long long)pc.xms.calls[7], (unsigned long long)pc.xms.multiplex_calls,
                 pc.board.resets.size(), pc.interrupts_enabled, pc.dos.xms_enables);
-  return text;
+  std::string state = text;
+  state += " keys";
+  for (uint16_t key : sim::BufferedKeys(pc)) state += " " + std::to_string(key);
+  return state;
 }
 
 std::string Describe(const Row& row) {

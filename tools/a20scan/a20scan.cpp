@@ -181,6 +181,40 @@ void WriteOutcome(const MethodResult& result) {
   WriteText(")");
 }
 
+// The BIOS keyboard buffer's head and tail (0040:001Ah, 001Ch). Some
+// 8042s (DOSBox's) raise IRQ 1 for every answer, and the BIOS stores it as
+// a key: a D0h answer with A20 on is the "1" key.
+struct KeyboardEnds {
+  uint16_t head;
+  uint16_t tail;
+};
+
+const uint16_t kBiosDataSegment = 0x0040;
+const uint16_t kKeyboardHeadOffset = 0x001A;
+const uint16_t kKeyboardTailOffset = 0x001C;
+
+KeyboardEnds ReadKeyboardEnds() {
+  uint8_t bytes[4];
+  ReadMemory(kBiosDataSegment, kKeyboardHeadOffset, bytes, sizeof bytes);
+  KeyboardEnds ends;
+  ends.head = uint16_t(bytes[0] | (bytes[1] << 8));
+  ends.tail = uint16_t(bytes[2] | (bytes[3] << 8));
+  return ends;
+}
+
+// Takes out of the buffer the keys that arrived since `entry`, while
+// A20SCAN talked to the 8042; the keys that were there stay. Only where
+// nothing was read from the buffer meanwhile (the head as it was): the
+// tail goes back to where it was.
+void DropKeysSince(const KeyboardEnds& entry) {
+  InterruptsOff();
+  KeyboardEnds now = ReadKeyboardEnds();
+  if (now.head == entry.head && now.tail != entry.tail) {
+    WriteMemoryWord(kBiosDataSegment, kKeyboardTailOffset, entry.tail);
+  }
+  InterruptsOn();
+}
+
 // The scan so far: the methods that work, whether the line is where it
 // was on entry, which every method needs to start from, and what the last
 // way back left different.
@@ -345,7 +379,9 @@ extern "C" void A20ScanMain() {
     WriteLine("and the memory wrap, so the results are what it lets through.");
     WriteLineEnd();
   }
+  KeyboardEnds keys = ReadKeyboardEnds();
   ReadSources(sources);
+  if (info_only) DropKeysSince(keys);
   PrintSources(sources);
   if (info_only) ExitProgram(0);
 
@@ -359,6 +395,7 @@ extern "C" void A20ScanMain() {
     ScanMethod(kMethods[i], sources, scan);
   }
 
+  DropKeysSince(keys);
   WriteLineEnd();
   WriteClosing(sources, scan);
   ExitProgram(uint8_t(kExitBase + scan.works));
