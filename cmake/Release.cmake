@@ -1,13 +1,18 @@
 # The release files: A20TOOLS.ZIP, A20TOOLS.IMG, the FreeDOS package
-# FREEDOS/A20TOOLS.ZIP and SHA256.TXT, written to dist/ by scripts/release.sh.
+# FREEDOS/A20TOOLS.ZIP, the web site A20SITE.ZIP (also unpacked as
+# dist/site/) and SHA256.TXT, written to dist/ by scripts/release.sh: the
+# target "release", and the release tests (label release) where the tests
+# are built.
 #
 # Include this from the top-level CMakeLists.txt after A20_RELEASE_PROGRAMS
-# is read from tools/programs.txt. That list is the one place that says what
-# ships: the ZIP, the floppy, the FreeDOS package, the manual pages
-# (doc/<NAME>.TXT) and the release tests all follow it.
+# is read from tools/programs.txt and after add_subdirectory(release) (the
+# emulators the site carries). That list is the one place that says what
+# ships: the ZIP, the floppy, the FreeDOS package, the site, the manual
+# pages (doc/<NAME>.TXT) and the release tests all follow it.
 #
-# What scripts/release.sh and the tests need from this build goes into
-# release/release.conf, a file of shell assignments.
+# What scripts/release.sh, scripts/manuals.sh, scripts/exe-sizes.sh and the
+# tests need from this build goes into the build's release/release.conf
+# (build/release/release.conf), a file of shell assignments.
 
 set(A20_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 set(A20_RELEASE_CONF ${A20_RELEASE_DIR}/release.conf)
@@ -74,10 +79,14 @@ add_test(NAME release.reproducible
   COMMAND bash ${A20_RELEASE_TEST_DIR}/reproducible.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
 add_test(NAME release.floppy_in_dosbox
   COMMAND bash ${A20_RELEASE_TEST_DIR}/floppy_in_dosbox.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
-set_tests_properties(release.contents release.reproducible release.floppy_in_dosbox PROPERTIES
+# Nothing that ships is built from tests/: the same files from a tree without it.
+add_test(NAME release.without_tests
+  COMMAND bash ${A20_RELEASE_TEST_DIR}/without_tests.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
+set_tests_properties(release.contents release.reproducible release.floppy_in_dosbox
+  release.without_tests PROPERTIES
   FIXTURES_REQUIRED a20_release_files LABELS release TIMEOUT 300)
-# The second build is the longest of them: start it early.
-set_tests_properties(release.reproducible PROPERTIES COST 60)
+# The second builds are the longest of them: start them early.
+set_tests_properties(release.reproducible release.without_tests PROPERTIES COST 60)
 
 # A clone with core.autocrlf=true checks out the files as stored.
 add_test(NAME release.line_ends COMMAND bash ${A20_RELEASE_TEST_DIR}/line_ends.sh)

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "bios_clock.h"
 #include "dos/dos_layout.h"
 #include "machine.h"
 
@@ -25,9 +26,6 @@ static_assert(offsetof(RegisterPack, ES) == GATE_PACK_ES, "gate layout");
 extern "C" uint8_t DosCommandTail[DOS_COMMAND_TAIL_SIZE];
 
 namespace {
-
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kTickCountOffset = 0x006C;
 
 constexpr uint8_t kDosWriteHandle = 0x40;
 constexpr uint8_t kDosExit = 0x4C;
