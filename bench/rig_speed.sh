@@ -49,7 +49,9 @@ rig=$(printf '%s\n' "${rig_times[@]}" | median)
 echo "command: $*  ($runs interleaved pairs)"
 echo "a20sim-run wall ms: ${sim_times[*]}  median $sim"
 echo "a20rig-run wall ms: ${rig_times[*]}  median $rig"
-awk -v r="$rig" -v s="$sim" 'BEGIN { printf "ratio rig/sim (medians): %.2f\n", (s > 0 ? r / s : 0) }'
+# (awk takes a bare > inside printf's arguments for a redirection into a
+# file, so the ratio is worked out before the printf.)
+awk -v r="$rig" -v s="$sim" 'BEGIN { ratio = 0; if (s + 0 != 0) ratio = r / s; printf "ratio rig/sim (medians): %.2f\n", ratio }'
 
 # Host instructions per run: counted by the processor through perf where
 # the machine lets it, else (--callgrind, some 50 times slower) by valgrind.
@@ -59,9 +61,14 @@ for runner in a20sim-run a20rig-run; do
     out=$(mktemp)
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/$runner" "$@" \
       > /dev/null 2> "$out" || true
-    count=$(awk '/Collected :/ { print $NF }' "$out")
+    # An address-sanitized build does not run under valgrind at all: no count.
+    if grep -q "ASan runtime" "$out"; then
+      count="not counted (valgrind cannot run an address-sanitized build)"
+    else
+      count=$(awk '/Collected :/ { print $NF }' "$out")
+      [ -n "$count" ] && count="$count (callgrind Ir)"
+    fi
     rm -f "$out"
-    [ -n "$count" ] && count="$count (callgrind Ir)"
   elif command -v perf > /dev/null 2>&1; then
     count=$(perf stat -x, -e instructions:u "$build/$runner" "$@" 2>&1 >/dev/null |
               awk -F, '/instructions/ { print $1 }' | tail -1)
