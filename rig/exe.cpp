@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace rig {
@@ -143,6 +144,45 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string*
   }
   bytes->resize(got);
   return true;
+}
+
+std::string ExePath(const std::string& dos_dir, const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  std::string name;
+  for (char c : program) name += char(c >= 'a' && c <= 'z' ? c - 32 : c);
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".EXE") != 0) name += ".EXE";
+  return dos_dir + "/" + name;
+}
+
+bool ProgramBlock(const MzImage& mz, uint32_t available, uint32_t* paragraphs,
+                  std::string* error) {
+  // A header with both at zero asks to be loaded high, which these programs
+  // never do.
+  if (mz.min_alloc == 0 && mz.max_alloc == 0) {
+    *error = "MZ header asks to be loaded high (minimum and maximum allocation 0)";
+    return false;
+  }
+  uint32_t needed = kPspParagraphs + mz.ModuleParagraphs() + mz.min_alloc;
+  uint32_t wanted = kPspParagraphs + mz.ModuleParagraphs() + mz.max_alloc;
+  if (mz.max_alloc < mz.min_alloc) wanted = needed;
+  if (needed > available) {
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "not enough memory: the program needs %u paragraphs, DOS has %u", needed,
+                  available);
+    *error = text;
+    return false;
+  }
+  *paragraphs = wanted < available ? wanted : available;
+  return true;
+}
+
+bool ProgramBlockOf(const std::string& path, uint16_t psp_segment, uint32_t* paragraphs,
+                    std::string* error) {
+  std::vector<uint8_t> file;
+  MzImage image;
+  if (!ReadFile(path, &file, error) || !ParseMz(file, &image, error)) return false;
+  return ProgramBlock(image, kConventionalTop - psp_segment, paragraphs, error);
 }
 
 }  // namespace rig

@@ -41,4 +41,22 @@ bool ParseMz(const std::vector<uint8_t>& file, MzImage* image, std::string* erro
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
+// The .EXE of a program of the build (<build>/dos/NAME.EXE), or a path.
+std::string ExePath(const std::string& dos_dir, const std::string& program);
+
+constexpr uint16_t kPspParagraphs = 0x10;
+constexpr uint32_t kConventionalTop = 0xA000;  // segment: 640 KiB
+
+// The memory block DOS gives the program, in paragraphs from its PSP, with
+// available paragraphs free there: the PSP, the load module and the whole
+// allocation the header's maximum asks for if it can, at least the
+// minimum. False, with a message, where DOS refuses to load it.
+bool ProgramBlock(const MzImage& image, uint32_t available, uint32_t* paragraphs,
+                  std::string* error);
+
+// The block of the program in the .EXE at path, loaded at psp_segment
+// below 640 KiB.
+bool ProgramBlockOf(const std::string& path, uint16_t psp_segment, uint32_t* paragraphs,
+                    std::string* error);
+
 }  // namespace rig

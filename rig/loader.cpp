@@ -7,13 +7,6 @@
 
 namespace rig {
 
-namespace {
-
-constexpr uint32_t kConventionalTop = 0xA000;  // segment: 640 KiB
-constexpr uint16_t kPspParagraphs = 0x10;
-
-}  // namespace
-
 bool Rig::LoadExe(const std::string& path, std::string* error) {
   std::vector<uint8_t> file;
   MzImage image;
@@ -40,22 +33,12 @@ bool Rig::LoadImage(const MzImage& mz, std::string* error) {
   info.module_bytes = uint32_t(mz.module.size());
 
   // DOS gives the program the whole block the header's maximum asks for if
-  // it can, and at least the minimum, or refuses to load it. A header with
-  // both at zero asks to be loaded high, which these programs never do.
-  if (mz.min_alloc == 0 && mz.max_alloc == 0) {
-    *error = "MZ header asks to be loaded high (minimum and maximum allocation 0)";
+  // it can, and at least the minimum, or refuses to load it; the simulated
+  // PC knows the block from now on (where a driver cannot be).
+  if (!ProgramBlock(mz, kConventionalTop - pc_.psp_segment, &info.block_paragraphs, error)) {
     return false;
   }
-  uint32_t available = kConventionalTop - pc_.psp_segment;
-  uint32_t needed = kPspParagraphs + mz.ModuleParagraphs() + mz.min_alloc;
-  uint32_t wanted = kPspParagraphs + mz.ModuleParagraphs() + mz.max_alloc;
-  if (mz.max_alloc < mz.min_alloc) wanted = needed;
-  if (needed > available) {
-    *error = Format("not enough memory: the program needs %u paragraphs, DOS has %u",
-                    needed, available);
-    return false;
-  }
-  info.block_paragraphs = wanted < available ? wanted : available;
+  pc_.program_paragraphs = info.block_paragraphs;
 
   uint32_t psp = Linear(pc_.psp_segment, 0);
   uint32_t module = Linear(info.load_segment, 0);

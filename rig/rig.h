@@ -239,8 +239,6 @@ struct RigRun {
   const std::string& err() const { return pc.console.err.bytes; }
 };
 
-// The .EXE of a program of the build (<build>/dos/NAME.EXE), or a path.
-std::string ExePath(const std::string& dos_dir, const std::string& program);
 
 bool RunExe(RigRun& run, const std::string& description, const std::string& exe_path,
             const std::vector<std::string>& words, RigOptions options = RigOptions());

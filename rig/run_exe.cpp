@@ -6,14 +6,6 @@
 
 namespace rig {
 
-std::string ExePath(const std::string& dos_dir, const std::string& program) {
-  if (program.find('/') != std::string::npos) return program;
-  std::string name;
-  for (char c : program) name += char(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".EXE") != 0) name += ".EXE";
-  return dos_dir + "/" + name;
-}
-
 namespace {
 
 bool RunPrepared(RigRun& run, const std::string& exe_path, RigOptions options) {

@@ -6,8 +6,6 @@
 // come out as it wrote them; the exit status is its exit code, 3 when the
 // machine stopped the run and 2 when the rig could not start it (each said
 // in a last line on both streams, see run_output.h).
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -17,18 +15,6 @@
 #include "tools/program_names.h"
 
 namespace {
-
-// The build's dos folder lies beside this executable.
-std::string DosDir() {
-  char path[4096];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length > 0) {
-    std::string self(path, size_t(length));
-    size_t slash = self.rfind('/');
-    if (slash != std::string::npos) return self.substr(0, slash) + "/dos";
-  }
-  return A20_RIG_DOS_DIR;
-}
 
 void ReportCounts(const rig::InstructionCounts& counts) {
   std::fprintf(stderr,
@@ -81,7 +67,7 @@ int main(int argc, char** argv) {
       *error = UnknownProgram(command.program);
       return false;
     }
-    exe = rig::ExePath(DosDir(), name);
+    exe = rig::ExePath(runner::DosDir(A20_RIG_DOS_DIR), name);
     return true;
   };
   spec.run = [&](sim::Pc& pc, const runner::RunCommand&, sim::RunResult* result,

@@ -4,6 +4,7 @@
 // them; the exit status is its exit code, 3 when the machine stopped the
 // run and 2 when it could not start (each said in a last line on both
 // streams, see run_output.h).
+#include "exe.h"
 #include "host.h"
 #include "run_command.h"
 #include "tools/programs.h"
@@ -21,6 +22,14 @@ int main(int argc, char** argv) {
   };
   spec.run = [&](sim::Pc& pc, const runner::RunCommand&, sim::RunResult* result,
                  std::string*) {
+    // The program's memory block, as DOS would give it from its .EXE's
+    // header; without the build's .EXE, all conventional memory.
+    uint32_t paragraphs = 0;
+    std::string no_exe;
+    if (rig::ProgramBlockOf(rig::ExePath(runner::DosDir(A20_DOS_DIR), program->name),
+                            pc.psp_segment, &paragraphs, &no_exe)) {
+      pc.program_paragraphs = paragraphs;
+    }
     *result = sim::RunProgram(pc, program->entry);
     return true;
   };

@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +62,17 @@ std::vector<RunOption> CommonRunOptions(RunCommand& command) {
          return !v.empty();
        }},
   };
+}
+
+std::string DosDir(const char* built_in) {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) {
+    std::string self(path, size_t(length));
+    size_t slash = self.rfind('/');
+    if (slash != std::string::npos) return self.substr(0, slash) + "/dos";
+  }
+  return built_in;
 }
 
 std::string RunOptionsHelp(const std::vector<RunOption>& options) {

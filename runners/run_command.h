@@ -57,6 +57,10 @@ struct RunCommandSpec {
 // The help of a list of run options.
 std::string RunOptionsHelp(const std::vector<RunOption>& options);
 
+// The build's dos folder, where the .EXE of each program is: beside the
+// running command, else the folder the build named (built_in).
+std::string DosDir(const char* built_in);
+
 // The main of a run command: its exit status.
 int RunCommandMain(int argc, char** argv, const RunCommandSpec& spec);
 

@@ -8,14 +8,14 @@ constexpr uint8_t kKbcOutputA20On = 0xDF;
 constexpr uint8_t kKbcOutputA20Off = 0xDD;
 constexpr uint32_t kKbcPolls = 65536;
 
+}  // namespace
+
 void WaitKbcInputEmpty(Pc& pc, BusMaster by) {
   for (uint32_t poll = 0; poll < kKbcPolls; ++poll) {
     if (poll > 0) AdvanceTime(pc, pc.costs.port_ns);
     if ((ReadPort(pc, kKbcStatusPort, by) & kKbcStatusInputFull) == 0) return;
   }
 }
-
-}  // namespace
 
 void SwitchA20ByKbc(Pc& pc, BusMaster by, bool on) {
   WaitKbcInputEmpty(pc, by);

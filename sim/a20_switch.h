@@ -10,6 +10,11 @@
 
 namespace sim {
 
+// Status reads until the 8042 has taken the last byte written to it (input
+// buffer empty), at most 65536, as a 16-bit LOOP counts; every read after
+// the first is one more bus cycle of the caller's.
+void WaitKbcInputEmpty(Pc& pc, BusMaster by);
+
 // Command D1h and DFh or DDh (the output port byte such code writes: every
 // other line as a running AT holds it, the reset line high), each after the
 // 8042 has taken the last byte; then a wait until it has taken this one

@@ -473,7 +473,9 @@ std::vector<MachineOption> XmsOptions() {
        }},
       {{"--xms-entry", "SEG:OFF",
         "the entry address 4310h gives in ES:BX; a driver can be only where DOS loads "
-        "drivers, from 0050:0000 up to the program's PSP or in upper memory "
+        "drivers and resident code, from 0050:0000 up to the program's PSP, above the "
+        "program's block (its PSP and the memory its .EXE's header asks for; all of "
+        "conventional memory where no .EXE says) up to 640 KiB, or in upper memory "
         "(C000:0000-EFFF:000F), its first 3 bytes included; a far call to an entry "
         "elsewhere stops the run, in both builds with the same message; the programs take "
         "0000:0000 for no driver and make no call"},

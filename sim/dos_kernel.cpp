@@ -4,22 +4,20 @@
 
 #include "pc.h"
 #include "xms_driver.h"
+#include "xms_functions.h"
 
 namespace sim {
 
 namespace {
 
-constexpr uint8_t kLocalEnableA20 = 0x05;
-constexpr uint8_t kLocalDisableA20 = 0x06;
-
 void EnableForDos(Pc& pc) {
   ++pc.dos.xms_enables;
-  XmsCallForDos(pc, kLocalEnableA20);
+  XmsCallForDos(pc, kXmsLocalEnableA20);
 }
 
 void DisableForDos(Pc& pc) {
   ++pc.dos.xms_disables;
-  XmsCallForDos(pc, kLocalDisableA20);
+  XmsCallForDos(pc, kXmsLocalDisableA20);
 }
 
 // True when the bytes at FFFF:offset are those at 0000:0000 (bytes of

@@ -2,32 +2,21 @@
 
 #include <cstring>
 
+#include "a20_switch.h"
 #include "bios_a20_service.h"
 #include "pc.h"
+#include "xms_functions.h"
 
 namespace sim {
 
 namespace {
-
-constexpr uint8_t kGetVersion = 0x00;
-constexpr uint8_t kGlobalEnableA20 = 0x03;
-constexpr uint8_t kGlobalDisableA20 = 0x04;
-constexpr uint8_t kLocalEnableA20 = 0x05;
-constexpr uint8_t kLocalDisableA20 = 0x06;
-constexpr uint8_t kQueryA20 = 0x07;
 
 // LOOP with CX = 0 counts 65536 times.
 constexpr uint32_t kPolls = 65536;
 constexpr uint8_t kKbcOutA20Off = 0xDD;
 constexpr uint8_t kKbcCmdPulseNothing = 0xFF;  // pulse no output line: a pause
 
-// Every status read after the first is one more bus cycle of the call.
-void Sync8042(Pc& pc) {
-  for (uint32_t poll = 0; poll < kPolls; ++poll) {
-    if (poll > 0) AdvanceTime(pc, pc.costs.port_ns);
-    if ((ReadPort(pc, kKbcStatusPort, BusMaster::Driver) & kKbcStatusInputFull) == 0) return;
-  }
-}
+void Sync8042(Pc& pc) { WaitKbcInputEmpty(pc, BusMaster::Driver); }
 
 void SwitchByKbc(Pc& pc, bool on) {
   Sync8042(pc);
@@ -144,23 +133,18 @@ bool HimemxSeesA20(const Pc& pc) {
 void HimemxFunction(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
   switch (pack.AH) {
-    case kGetVersion:
-      pack.AX = xms.version;
-      pack.BX = xms.revision;
-      pack.DX = xms.hma_dx;
-      return;
-    case kGlobalEnableA20: return GlobalEnable(pc, pack);
-    case kGlobalDisableA20: return GlobalDisable(pc, pack);
-    case kLocalEnableA20:
+    case kXmsGlobalEnableA20: return GlobalEnable(pc, pack);
+    case kXmsGlobalDisableA20: return GlobalDisable(pc, pack);
+    case kXmsLocalEnableA20:
       // The count is a word, raised before the switch is tried.
       xms.local_enables = (xms.local_enables + 1) & 0xFFFF;
       if (xms.local_enables == 1) return GlobalEnable(pc, pack);
       return Succeed(pack);
-    case kLocalDisableA20:
+    case kXmsLocalDisableA20:
       if (xms.local_enables == 0) return Fail(pack, kXmsA20Error);
       if (--xms.local_enables != 0) return Fail(pack, kXmsA20StillEnabled);
       return GlobalDisable(pc, pack);
-    case kQueryA20:
+    case kXmsQueryA20:
       pack.AX = HimemxSeesA20(pc) ? 0x0001 : 0x0000;
       pack.BL = 0x00;
       return;

@@ -30,7 +30,8 @@ namespace sim {
 
 struct Pc;
 
-// The driver's code for the function in AH.
+// The driver's code for the function in AH (00h: the driver's version
+// fields, answered by xms_driver.cpp for every model).
 void HimemxFunction(Pc& pc, RegisterPack& pack);
 
 // The driver's load: picks the routine. False when it finds none.

@@ -123,6 +123,11 @@ struct Pc {
   // DOS, its drivers and the XMS driver sit below the program; the PSP
   // segment is where DOS would load a program after them.
   uint16_t psp_segment = 0x1000;
+  // The program's memory block from its PSP, in paragraphs, as DOS gave it
+  // (the .EXE header's allocation); 0 while no .EXE says: then the block
+  // is all conventional memory above the PSP, what DOS gives a header that
+  // asks for the most.
+  uint32_t program_paragraphs = 0;
 };
 
 // A run stopped by something a real PC would punish (a reset, a halt that

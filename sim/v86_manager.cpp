@@ -1,15 +1,11 @@
 #include "v86_manager.h"
 
 #include "pc.h"
+#include "xms_functions.h"
 
 namespace sim {
 
 namespace {
-
-constexpr uint8_t kXmsGlobalEnableA20 = 0x03;
-constexpr uint8_t kXmsGlobalDisableA20 = 0x04;
-constexpr uint8_t kXmsLocalEnableA20 = 0x05;
-constexpr uint8_t kXmsLocalDisableA20 = 0x06;
 
 // The manager remaps the 64 KiB above 1 MB; with NOA20 it leaves them.
 void SetEmulatedA20(V86Manager& v86, bool on) {

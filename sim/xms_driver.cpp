@@ -105,17 +105,19 @@ const XmsScriptEntry* NextScripted(XmsDriver& xms, uint8_t function) {
 }
 
 // The driver's own code: a V86 manager's hook takes the A20 functions
-// first; HimemX's code or the generic model answers the rest.
+// first; the version words are the driver's fields whichever code answers;
+// HimemX's code or the generic model answers the rest.
 void RunModel(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
   if (V86XmsA20(pc, pack)) return;
+  if (pack.AH == kGetVersion) {
+    pack.AX = xms.version;
+    pack.BX = xms.revision;
+    pack.DX = xms.hma_dx;
+    return;
+  }
   if (xms.model == XmsModel::HimemX) return HimemxFunction(pc, pack);
   switch (pack.AH) {
-    case kGetVersion:
-      pack.AX = xms.version;
-      pack.BX = xms.revision;
-      pack.DX = xms.hma_dx;
-      break;
     case kLocalEnableA20:
       LocalEnable(pc, pack);
       break;
@@ -185,8 +187,6 @@ bool XmsCallForDos(Pc& pc, uint8_t function) {
   RunModel(pc, pack);
   return pack.AX == 0x0001;
 }
-
-bool XmsLocalEnableForDos(Pc& pc) { return XmsCallForDos(pc, kLocalEnableA20); }
 
 bool LoadXmsDriver(Pc& pc) {
   if (!pc.xms.present || pc.xms.model != XmsModel::HimemX) return true;

@@ -67,6 +67,10 @@ struct XmsCallRecord {
   size_t trace_position;    // port accesses made before it (pc.trace.size())
 };
 
+// The global A20 functions, which the toolkit itself never calls.
+constexpr uint8_t kXmsGlobalEnableA20 = 0x03;
+constexpr uint8_t kXmsGlobalDisableA20 = 0x04;
+
 // Error codes of the published XMS definition.
 constexpr uint8_t kXmsNotImplemented = 0x80;
 constexpr uint8_t kXmsA20Error = 0x82;
@@ -129,7 +133,6 @@ bool XmsReaches(const Pc& pc, FarAddress target);
 // call's time, and it is neither recorded nor counted among the program's
 // calls. True when the driver answered success.
 bool XmsCallForDos(Pc& pc, uint8_t function);
-bool XmsLocalEnableForDos(Pc& pc);
 
 // The driver's load, after the board is connected and before a V86
 // manager and DOS: HimemX picks its A20 method there. False when the

@@ -18,15 +18,7 @@ void LoadInterruptFlag(Pc& pc, bool enabled) {
   if (pc.interrupts_enabled != enabled) SetInterruptFlag(pc, enabled);
 }
 
-// The first megabyte as DOS leaves it to a program, by linear address: the
-// regions where driver code can be, and what is everywhere else.
-struct MemoryRegion {
-  uint32_t begin, end;
-  const char* other;  // null: a driver can be here
-};
-
 constexpr uint32_t kBiosDataEnd = 0x500;
-constexpr uint32_t kPspBytes = 0x100;
 constexpr uint32_t kConventionalEnd = 0xA0000;
 constexpr uint32_t kUpperMemoryBegin = 0xC0000;
 constexpr uint32_t kBiosRomBegin = 0xF0000;
@@ -34,35 +26,45 @@ constexpr uint32_t kFirstMegabyte = 0x100000;
 
 uint32_t Linear(FarAddress address) { return uint32_t(address.segment) * 16 + address.offset; }
 
-// Stands in the table for the program's memory, whose text names the PSP:
-// it is written only when a far call goes there, not at every call.
+// Stands for the program's block, whose text names the block: it is
+// written only when a far call goes there, not at every call.
 const char kProgramMemory[] = "the program's memory";
-const char kHighMemory[] =
-    "the HMA past 1 MB, whose code would vanish as the driver switched A20 off";
 
-// What is at linear instead of a driver, or null where a driver can be.
+// The end of the program's block (its PSP included), by linear address.
+uint32_t ProgramEnd(const Pc& pc) {
+  uint32_t psp = uint32_t(pc.psp_segment) * 16;
+  if (pc.program_paragraphs == 0) return kConventionalEnd;
+  uint32_t end = psp + pc.program_paragraphs * 16;
+  return end < kConventionalEnd ? end : kConventionalEnd;
+}
+
+// What is at linear instead of a driver, or null where a driver can be: the
+// first megabyte as DOS leaves it to a program. Drivers sit below the
+// program (DOS loads them first), in conventional memory above its block
+// (resident code loaded before it, which DOS placed higher, or the free
+// memory DOS loads into the first block that fits) and in upper memory.
 const char* NoDriverRegion(const Pc& pc, uint32_t linear) {
   uint32_t psp = uint32_t(pc.psp_segment) * 16;
-  const MemoryRegion regions[] = {
-      {0, kBiosDataEnd, "the interrupt vector table and the BIOS data area"},
-      {kBiosDataEnd, psp, nullptr},
-      {psp, psp + kPspBytes, "the program's PSP"},
-      {psp + kPspBytes, kConventionalEnd, kProgramMemory},
-      {kConventionalEnd, kUpperMemoryBegin, "video memory"},
-      {kUpperMemoryBegin, kBiosRomBegin, nullptr},
-      {kBiosRomBegin, kFirstMegabyte, "the BIOS ROM"},
-  };
-  for (const MemoryRegion& region : regions) {
-    if (linear >= region.begin && linear < region.end) return region.other;
-  }
-  return kHighMemory;
+  if (linear < kBiosDataEnd) return "the interrupt vector table and the BIOS data area";
+  if (linear < psp) return nullptr;
+  if (linear < ProgramEnd(pc)) return kProgramMemory;
+  if (linear < kConventionalEnd) return nullptr;
+  if (linear < kUpperMemoryBegin) return "video memory";
+  if (linear < kBiosRomBegin) return nullptr;
+  if (linear < kFirstMegabyte) return "the BIOS ROM";
+  return "the HMA past 1 MB, whose code would vanish as the driver switched A20 off";
 }
 
 std::string RegionText(const Pc& pc, const char* region) {
   if (region != kProgramMemory) return region;
-  char program[96];
-  std::snprintf(program, sizeof program, "%s (its PSP at %04X:0000 up to 640 KiB)",
-                kProgramMemory, pc.psp_segment);
+  char program[112];
+  if (pc.program_paragraphs == 0) {
+    std::snprintf(program, sizeof program, "%s (its PSP at %04X:0000 up to 640 KiB)",
+                  kProgramMemory, pc.psp_segment);
+  } else {
+    std::snprintf(program, sizeof program, "%s (its block from %04X:0000 to %04X:0000)",
+                  kProgramMemory, pc.psp_segment, unsigned(ProgramEnd(pc) / 16));
+  }
   return program;
 }
 

@@ -83,6 +83,8 @@ function dosboxConf(version, backend) {
     `echo A20 toolkit ${version}. A: is the floppy A20TOOLS.IMG, C: holds the same files.`,
     `echo Type a command and Enter. Try, in this order: ${SUGGESTED.SEQUENCE.join(', ')}`,
     'echo The PC keeps its state between programs; New machine starts a fresh one.',
+    // DOSBox's 8042 leaves "1" keys on the DOS line (the manual's words).
+    ...(backend === 'dosbox' ? ['echo DOSBox may leave "1" keys on the DOS line after a program: press Esc.'] : []),
     'echo.',
     '@echo on',
     '',
@@ -208,7 +210,9 @@ function readme(version) {
 // source is. The emulators' npm package ships no source of the
 // WebAssembly builds: the written offer below stands for it (GPL 2.0,
 // section 3b).
-function thirdParty(version, emulatorsPackage) {
+// The place the release is published, where the release names one
+// ($A20_PRIMARY_SITE, as in the FreeDOS package's LSM).
+function thirdParty(version, emulatorsPackage, primarySite = process.env.A20_PRIMARY_SITE || '') {
   const v = emulatorsPackage.version;
   const repo = (emulatorsPackage.repository && emulatorsPackage.repository.url || '').replace(/^git\+/, '');
   return dosText([
@@ -220,16 +224,15 @@ function thirdParty(version, emulatorsPackage) {
     '',
     `  emulators/emulators.js      npm package "emulators" ${v} (js-dos), the`,
     '                              loader of the two emulators below',
-    `  emulators/wdosbox.js        DOSBox, as built to WebAssembly for "emulators" ${v}`,
+    '  emulators/wdosbox.js        DOSBox, built to WebAssembly for the package',
     '  emulators/wdosbox.wasm',
-    `  emulators/wdosbox-x.js      DOSBox-X, as built to WebAssembly for "emulators" ${v}`,
+    '  emulators/wdosbox-x.js      DOSBox-X, built to WebAssembly for the package',
     '  emulators/wdosbox-x.wasm',
     '',
     '  Licence: GNU General Public License, version 2 (emulators/LICENSE, the',
     `  package's own copy). Package: https://www.npmjs.com/package/emulators/v/${v}`,
-    `  Source of the package: ${repo || 'its repository, as its package.json names it'}`,
-    '  (the DOSBox and DOSBox-X sources it builds are named there). DOSBox:',
-    '  https://www.dosbox.com, DOSBox-X: https://dosbox-x.com.',
+    `  The package's repository: ${repo || 'as its package.json names it'}.`,
+    '  DOSBox: https://www.dosbox.com, DOSBox-X: https://dosbox-x.com.',
     '',
     'WRITTEN OFFER OF THE SOURCE',
     '',
@@ -241,8 +244,8 @@ function thirdParty(version, emulatorsPackage) {
     `emulators/emulators.js as shipped here (npm "emulators" ${v}), on a medium`,
     'customarily used for software interchange, under the terms of the GNU',
     'General Public License, version 2. Ask through the place you got this',
-    'release from (its issue tracker or its maintainers), naming this file',
-    `and the toolkit's version, ${version}.`,
+    `release from${primarySite ? ` (${primarySite})` : ' (its issue tracker or its maintainers)'}, naming this`,
+    `file and the toolkit's version, ${version}.`,
   ]);
 }
 

@@ -281,6 +281,60 @@ TEST(RigCommand, ProgramPathMustBeAnExeSizedRegularFile) {
   rmdir(dir.c_str());
 }
 
+// Where a driver's entry can be, around the program's block (its PSP to the
+// end of the memory its .EXE's header asks for, here DORVANT's): not in it,
+// its 3 bytes of code included, and right above it, in the free
+// conventional memory up to 640 KiB. Both run commands take the block from
+// the .EXE and say the same.
+TEST(RigCommand, XmsEntryBesideTheProgramsBlock) {
+  uint32_t paragraphs = 0;
+  std::string error;
+  ASSERT_TRUE(rig::ProgramBlockOf(Exe("DORVANT"), 0x1000, &paragraphs, &error)) << error;
+  const uint32_t end = 0x10000 + paragraphs * 16;  // linear, the PSP at 1000:0000
+  char block[64];
+  std::snprintf(block, sizeof block, "(its block from 1000:0000 to %04X:0000)", end / 16);
+  struct Case {
+    uint32_t linear;  // of the entry
+    const char* fault;  // what the far call meets, or null: the driver answers
+  } const cases[] = {
+      {0x0FFFD, nullptr},                        // below the PSP, its code too
+      {0x0FFFE, "its code would run into the program's memory "},
+      {0x10000, "in the program's memory "},     // the PSP
+      {end - 16, "in the program's memory "},    // the block's last paragraph
+      {end - 1, "in the program's memory "},
+      {end, nullptr},                            // free memory right above
+      {0x9FFFD, nullptr},                        // the last 3 bytes below 640 KiB
+      {0x9FFFE, "its code would run into video memory"},
+  };
+  for (const Case& c : cases) {
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%04X:%04X", c.linear >> 4, c.linear & 0xF);
+    SCOPED_TRACE(entry);
+    std::string line = std::string(" --xms-entry=") + entry + " DORVANT";
+    Command host = RunCommand(std::string(A20_SIM_RUN) + line);
+    Command rig = RunCommand(std::string(A20_RIG_RUN) + line);
+    EXPECT_EQ(host.status, c.fault == nullptr ? 0 : 3) << host.out;
+    EXPECT_EQ(rig.status, host.status);
+    std::string rig_out = rig.out;
+    for (size_t at = rig_out.find("a20rig-run: "); at != std::string::npos;
+         at = rig_out.find("a20rig-run: ", at)) {
+      rig_out.replace(at, 12, "a20sim-run: ");
+    }
+    EXPECT_EQ(rig_out, host.out);
+    if (c.fault == nullptr) {
+      EXPECT_NE(host.out.find(std::string("XMS Function Addr: ") + entry), std::string::npos)
+          << host.out;
+      continue;
+    }
+    std::string expected = std::string("a20sim-run: machine fault: far call to ") + entry +
+                           ", where no XMS driver can be: " + c.fault;
+    EXPECT_EQ(LastLine(host.out).rfind(expected, 0), 0u) << host.out;
+    if (std::string(c.fault).find("program's memory") != std::string::npos) {
+      EXPECT_NE(LastLine(host.out).find(block), std::string::npos) << host.out;
+    }
+  }
+}
+
 // The runners' own statuses 2 and 3 are codes a program can end with too:
 // a last line on both streams says when the status is the runner's. A far
 // call into the program itself (once a run that repeated itself for
@@ -293,10 +347,10 @@ TEST(RigCommand, RunnerStatusesSayWhoseTheyAre) {
   } const cases[] = {
       {std::string(A20_RIG_RUN) + " --xms-entry=1000:0100 DORVANT", 3,
        "a20rig-run: machine fault: far call to 1000:0100, where no XMS driver can be: in the "
-       "program's memory (its PSP at 1000:0000 up to 640 KiB)"},
+       "program's memory (its block from 1000:0000 to "},
       {std::string(A20_SIM_RUN) + " --xms-entry=1000:0100 DORVANT", 3,
        "a20sim-run: machine fault: far call to 1000:0100, where no XMS driver can be: in the "
-       "program's memory (its PSP at 1000:0000 up to 640 KiB)"},
+       "program's memory (its block from 1000:0000 to "},
       {std::string(A20_RIG_RUN) + " --kbc=frobnicated TALMORE", 2,
        "a20rig-run: usage error: bad machine option: --kbc=frobnicated"},
       {std::string(A20_SIM_RUN) + " NOSUCH", 2,

@@ -89,7 +89,7 @@ const Row kRows[] = {
     {"DORVANT", "--xms-entry=0FFF:000E", {}},
     {"DORVANT", "--xms-entry=1000:0000", {}},
     {"DORVANT", "--xms-entry=1000:0100", {}},  // the program's own start
-    {"DORVANT", "--xms-entry=5000:0000", {}},
+    {"DORVANT", "--xms-entry=5000:0000", {}},  // free memory above the block
     {"DORVANT", "--xms-entry=A000:0000", {}},
     {"DORVANT", "--xms-entry=BFFF:000F", {}},
     {"DORVANT", "--xms-entry=C000:0000", {}},
@@ -267,6 +267,10 @@ TEST_P(Differential, RigAndHostBuildAgree) {
   sim::SetCommandLine(host, row.words);
   const Program* program = FindProgram(row.program);
   ASSERT_NE(program, nullptr);
+  // The program's block, as its .EXE asks DOS for it (a20sim-run's too).
+  ASSERT_TRUE(rig::ProgramBlockOf(rig::ExePath(A20_RIG_DOS_DIR, row.program), host.psp_segment,
+                                  &host.program_paragraphs, &error))
+      << error;
   sim::RunResult host_result = sim::RunProgram(host, program->entry);
 
   rig::RigRun rig;
