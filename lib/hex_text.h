@@ -23,6 +23,9 @@ HexByteText HexByte(uint8_t value);   // 2 digits
 // are not padded to one width.
 extern const char* const StatusWord[2];
 
+// The word for a state: "Enabled" for true, "Disabled" for false.
+inline const char* StatusText(bool state) { return StatusWord[state ? 1 : 0]; }
+
 // StatusWord[state], then CR LF.
 void WriteStatusWord(bool state);
 // The label exactly as given (no line end), then WriteStatusWord.

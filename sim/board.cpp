@@ -55,6 +55,11 @@ void NoteWrapTestRead(Board& board) {
   MemoryFollows(board);
 }
 
+void SettleNow(Board& board) {
+  MemoryFollows(board);
+  board.settle_left = 0;
+}
+
 void PullReset(Board& board, const char* source) { board.resets.push_back(source); }
 
 bool ResetPulled(const Board& board) { return !board.resets.empty(); }

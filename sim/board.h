@@ -82,6 +82,10 @@ bool ResetPulled(const Board& board);
 // that settles slowly.
 void NoteWrapTestRead(Board& board);
 
+// Time enough for a slow gate to reach the memory, as the rest of a boot
+// gives it after DOS has switched the line: the memory follows at once.
+void SettleNow(Board& board);
+
 // Power-on: the board takes each device's outputs as the machine
 // description left them, without telling anyone (nothing is running yet).
 // The line starts as the OR of the two on every gated board, as if the BIOS

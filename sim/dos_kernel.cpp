@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board.h"
 #include "pc.h"
 #include "xms_driver.h"
 #include "xms_functions.h"
@@ -100,6 +101,9 @@ std::string BootDos(Pc& pc) {
   } catch (const Fault& fault) {
     error = std::string("the machine does not start: ") + fault.what();
   }
+  // The rest of the boot runs long after DOS and its drivers switched the
+  // line: a slow gate has settled before any program starts.
+  SettleNow(pc.board);
   pc.clock = clock;
   SetTickCount(pc, ticks);
   pc.memory[kMidnightFlagAddress] = midnight;

@@ -71,6 +71,20 @@ std::string Closing(bool entry_on, bool driver) {
   return text;
 }
 
+// With A20 on at entry and no method that made the memory wrap, the memory
+// cannot tell a line fixed on from memory that ignores the line.
+std::string ClosingUnwrapped(bool driver) {
+  std::string text =
+      "\r\nA20 is Enabled in the memory, as on entry: no method made it wrap,\r\n"
+      "so the memory cannot show where the gates left the line.\r\n";
+  if (driver) {
+    text +=
+        "The BIOS, 8042 and port 92h tests went behind the XMS driver's back:\r\n"
+        "its own A20 count is untouched by them.\r\n";
+  }
+  return text;
+}
+
 const char kWorks[] = "works (on: 1 test, off: 1 test)";
 const char kWorksFromOn[] = "works (off: 1 test, on: 1 test)";
 const char kWorks4[] = "works (on: 4 tests, off: 4 tests)";
@@ -325,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(kReport) + Sources(kOn, kOn, kOff, kOff, kOn, kBothGates) +
                      Methods(true, kNoEffectOff, kNoEffectOff, kNoEffectOff,
                              "no effect (off: error 94h)") +
-                     Closing(true, true),
+                     ClosingUnwrapped(true),
                  0xC0},
         ScanCase{"DriverSwitchesOffOnly", "--a20=on --xms-script=05:0001:00", {},
                  std::string(kReport) + Sources(kOn, kOn, kOn, kOff, kOn, kBothGates) +
@@ -334,8 +348,46 @@ INSTANTIATE_TEST_SUITE_P(
                              std::string("switches off only (off: 1 test, on: none of 1000)") +
                                  kPutBackOn) +
                      Closing(true, true),
+                 0xC2},
+        // A driver that never looks at the line: its disable switches the
+        // 8042 off and reports success, port 92h's bit holds the line, and
+        // the screen says so; no disable beyond A20SCAN's own is made.
+        ScanCase{"UncheckingDriverPort92Holds", "--port92-value=02 --xms-check=none", {},
+                 std::string(kReport) + Sources(kOn, kOn, kOff, kOn, kOn, kBothGates) +
+                     Methods(true, kWorksFromOn, std::string(kNoEffectOff) + kHeldByPort92,
+                             kWorksFromOn, std::string(kNoEffectOff) + kHeldByPort92) +
+                     Closing(true, true),
+                 0xC5},
+        // A driver that switches nothing, with the line on: its enable
+        // does not bring the line back with both gates off.
+        ScanCase{"SwitchlessDriverEntryOn", "--a20=on --xms-gate=none", {},
+                 std::string(kReport) + Sources(kOn, kOn, kOn, kOff, kOn, kBothGates) +
+                     Methods(true, std::string(kNoEffectOff) + kHeldByKbc, kWorksFromOn,
+                             std::string(kNoEffectOff) + kHeldByKbc,
+                             std::string(kNoEffectOff) +
+                                 "\r\n    A20 stays on: the driver's local enable moves no gate") +
+                     Closing(true, true),
                  0xC2}),
     ScanName);
+
+// Memory that never wraps where the last write sets the line: every
+// method's switch off shows nothing, and the way back's last write leaves
+// the gate line off, which the memory cannot show; the closing line claims
+// nothing about it (the machine is not as it came, and cannot be seen so).
+TEST(A20Scan, MemoryThatNeverWrapsClaimsNothingOfTheGates) {
+  const char machine[] =
+      "--a20-gates=last-write --a20-wrap=never --a20=on --kbc-d1=ignore --xms=absent";
+  HostRun run;
+  RunOnMachine(run, machine, "A20SCAN", {});
+  EXPECT_EQ(run.out(), std::string(kNoDriver) +
+                           Sources(nullptr, kOn, kOn, kOff, kOn, kBothGates) +
+                           Methods(true, std::string(kNoEffectOff) + kHeldByKbc, kNoEffectOff,
+                                   std::string(kNoEffectOff) + kHeldByKbc,
+                                   "not supported (no XMS driver)") +
+                           ClosingUnwrapped(false));
+  EXPECT_EQ(run.result.exit_code, 0xC0);
+  EXPECT_EQ(run.result.fault, "");
+}
 
 // ---------------------------------------------------------------------------
 // Output errors

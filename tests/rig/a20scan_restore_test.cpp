@@ -3,8 +3,9 @@
 // answers D0h with a stale byte first or ignores D1h: in both builds (the
 // host build over the simulated PC, the real .EXE on the rig) nothing
 // reaches DOS while the line is away from its entry state, the machine ends
-// as it came (or the screen says what is left different), the closing line
-// is true and the exit code is the one the method lines give.
+// as it came (or the screen says what is left different), every closing
+// line is true of the end state (the line, both gate bits, the driver's
+// count) and the exit code is the one the method lines give.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -93,8 +94,11 @@ std::vector<Row> AllRows() {
   // The driver as HIMEM counts, switching through the 8042 or port 92h, and
   // as DOSBox-X's (a disable at count 0 refused, only the first enable
   // moving the gate).
+  // Also a driver that reports success and switches nothing, and one that
+  // switches but never looks at the line afterwards (no 82h, no 94h).
   const char* drivers[] = {"", "--xms-gate=port92",
-                           "--xms-disable-at-zero=fail --xms-enable-gate=first"};
+                           "--xms-disable-at-zero=fail --xms-enable-gate=first",
+                           "--xms-gate=none", "--xms-check=none"};
   for (const char* driver : drivers) {
     for (uint32_t count = 0; count <= 2; ++count) add(EntryStates(count, Fault::None, driver));
   }
@@ -162,36 +166,121 @@ int ExitFromScreen(const std::string& out) {
   return code;
 }
 
-void ExpectKeptItsPromise(const Row& row, const sim::Pc& before, const Outcome& run) {
+bool Bit1(uint8_t value) { return (value & 0x02) != 0; }
+
+// The 8042's and port 92h's A20 bits as a program reads them back.
+bool KbcBit(const sim::Pc& pc) { return sim::ReadBackA20(pc.board, Bit1(pc.kbc.output_port)); }
+bool Port92Bit(const sim::Pc& pc) { return sim::ReadBackA20(pc.board, Bit1(pc.port92.value)); }
+
+const char* Word(bool on) { return on ? "Enabled" : "Disabled"; }
+
+// Every closing line holds against the end state, and a state no line
+// names is as on entry: "A20 is X again, as on entry." and "A20 is X, not
+// Y as on entry." name the line; "... is left X, not Y as on entry." a gate
+// bit; the XMS lines the driver's count. Where the memory never wrapped the
+// line is not named, and the screen must say so instead.
+void ExpectTrueClosingLines(const std::string& out, const sim::Pc& before, const sim::Pc& pc) {
+  size_t closing = out.rfind("\r\n\r\n");
+  ASSERT_NE(closing, std::string::npos) << out;
+  std::string tail = out.substr(closing + 4);
+  bool entry = sim::A20Line(before);
+  bool line = sim::A20Line(pc);
+  std::string again = std::string("A20 is ") + Word(line) + " again, as on entry.\r\n";
+  std::string moved = std::string("A20 is ") + Word(line) + ", not " + Word(entry) +
+                      " as on entry.\r\n";
+  std::string unseen =
+      "A20 is Enabled in the memory, as on entry: no method made it wrap,\r\n"
+      "so the memory cannot show where the gates left the line.\r\n";
+  if (tail.compare(0, unseen.size(), unseen) == 0) {
+    // Only where the memory shows the line on and did on entry.
+    EXPECT_TRUE(sim::MemoryA20(pc) && sim::MemoryA20(before)) << out;
+    tail = tail.substr(unseen.size());
+  } else if (line == entry) {
+    ASSERT_EQ(tail.compare(0, again.size(), again), 0) << "end line " << line << "\n" << out;
+    tail = tail.substr(again.size());
+  } else {
+    ASSERT_EQ(tail.compare(0, moved.size(), moved), 0) << "end line " << line << "\n" << out;
+    tail = tail.substr(moved.size());
+  }
+  struct Gate {
+    const char* name;
+    bool entry;
+    bool now;
+  };
+  const Gate gates[] = {{"The 8042's A20 bit", KbcBit(before), KbcBit(pc)},
+                        {"Port 92h's A20 bit", Port92Bit(before), Port92Bit(pc)}};
+  for (const Gate& gate : gates) {
+    std::string left = std::string(gate.name) + " is left " + Word(!gate.entry) + ", not " +
+                       Word(gate.entry) + " as on entry.\r\n";
+    if (tail.compare(0, left.size(), left) == 0) {
+      EXPECT_NE(gate.now, gate.entry) << gate.name << "\n" << out;
+      tail = tail.substr(left.size());
+    } else {
+      EXPECT_EQ(gate.now, gate.entry) << gate.name << " changed unnamed\n" << out;
+    }
+  }
+  std::string driver =
+      "The BIOS, 8042 and port 92h tests went behind the XMS driver's back:\r\n"
+      "its own A20 count is untouched by them.\r\n";
+  if (before.xms.present) {
+    EXPECT_EQ(tail, driver) << out;
+  } else {
+    EXPECT_EQ(tail, "") << out;
+  }
+  EXPECT_EQ(pc.xms.local_enables, before.xms.local_enables) << out;
+  // The reasons under the driver's line: a count of others exists, or the
+  // driver's enable moves no gate (none at all, or only the first enable).
+  if (Has(out, "    A20 stays on: the driver still counts other local enables\r\n")) {
+    EXPECT_GE(before.xms.local_enables, 1u) << out;
+  }
+  if (Has(out, "    A20 stays on: the driver's local enable moves no gate\r\n")) {
+    EXPECT_TRUE(before.xms.gate == sim::XmsGate::None ||
+                (before.xms.enable_gate == sim::XmsEnableGate::First &&
+                 before.xms.local_enables >= 1))
+        << out;
+  }
+}
+
+// What every run promises: no fault, no reset, interrupts on, nothing
+// written with the line away, true closing lines, the exit code the method
+// lines give.
+void ExpectTrueRun(const sim::Pc& before, const Outcome& run) {
   const sim::Pc& pc = *run.pc;
   const std::string& out = pc.console.out.bytes;
   EXPECT_EQ(run.fault, "");
   EXPECT_TRUE(run.interrupts_on);
   EXPECT_TRUE(pc.board.resets.empty());
   EXPECT_EQ(pc.console.err.bytes, "");
-  // Nothing reached DOS while the line was away.
+  // Memory that never wraps reaches the HMA whatever the line: only there
+  // may DOS be entered with the line away.
+  bool entry = sim::A20Line(before);
   for (const sim::ConsoleWrite& write : pc.console.writes) {
-    EXPECT_EQ(write.a20, row.line) << "written with the line away: " << write.bytes;
+    if (!before.board.wraps) break;
+    EXPECT_EQ(write.a20, entry) << "written with the line away: " << write.bytes;
   }
-  // The line as on entry, and the closing line says so.
+  ExpectTrueClosingLines(out, before, pc);
+  EXPECT_EQ(pc.dos.xms_enables, before.dos.xms_enables);
+  EXPECT_EQ(run.exit_code, ExitFromScreen(out)) << out;
+}
+
+// On the wirings of the table the line also ends as on entry, and each
+// gate byte as on entry but for a bit the screen names, which only an
+// 8042 that takes no D1h leaves.
+void ExpectKeptItsPromise(const Row& row, const sim::Pc& before, const Outcome& run) {
+  const sim::Pc& pc = *run.pc;
+  const std::string& out = pc.console.out.bytes;
+  ExpectTrueRun(before, run);
   EXPECT_EQ(sim::A20Line(pc), row.line);
   EXPECT_EQ(sim::MemoryA20(pc), row.line);
-  std::string state = row.line ? "Enabled" : "Disabled";
-  EXPECT_TRUE(Has(out, "\r\nA20 is " + state + " again, as on entry.\r\n")) << out;
   EXPECT_FALSE(Has(out, "could not be put back")) << out;
-  // Both gate bytes as on entry, but for a bit the screen names.
   uint8_t kbc_bit = Has(out, "The 8042's A20 bit is left ") ? 0x02 : 0x00;
   uint8_t port92_bit = Has(out, "Port 92h's A20 bit is left ") ? 0x02 : 0x00;
   EXPECT_EQ(pc.kbc.output_port, before.kbc.output_port ^ kbc_bit);
   EXPECT_EQ(pc.port92.value, before.port92.value ^ port92_bit);
-  // Only an 8042 that takes no D1h leaves port 92h holding the line for it.
   if (row.fault != Fault::IgnoresD1) {
     EXPECT_EQ(kbc_bit | port92_bit, 0) << out;
   }
-  // The driver's count as on entry; DOS loaded high made no enable of its own.
   EXPECT_EQ(pc.xms.local_enables, row.count);
-  EXPECT_EQ(pc.dos.xms_enables, before.dos.xms_enables);
-  EXPECT_EQ(run.exit_code, ExitFromScreen(out)) << out;
 }
 
 class A20ScanRestore : public ::testing::TestWithParam<Row> {};
@@ -237,6 +326,81 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Wirings, A20ScanRestore, ::testing::ValuesIn(AllRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(Wirings, A20ScanRestoreExe, ::testing::ValuesIn(RigRows()), RowName);
+
+// Machines off the table, each with a way A20SCAN could say more than it
+// saw: a driver that switches nothing or does not look at the line, with
+// the line on and the count at none; DOS loaded high through a slow gate,
+// and a gate still settling when A20SCAN starts (the memory one wrap test
+// behind); an 8042 that answers the same byte whatever was written; memory
+// that never wraps, where the last write sets the line.
+struct Machine {
+  const char* name;
+  const char* description;
+  bool unsettled;  // the memory still shows the line's state before the last switch
+};
+
+void PrintTo(const Machine& machine, std::ostream* os) { *os << machine.description; }
+
+const Machine kMachines[] = {
+    {"Port92HoldsUncheckingDriver", "--port92-value=02 --xms-check=none", false},
+    {"KbcHoldsSwitchlessDriver", "--a20=on --xms-gate=none", false},
+    {"DosHighSwitchlessDriver", "--dos=high --xms-gate=none --a20=on", false},
+    {"DosHighUncheckingDriver", "--dos=high --xms-check=none --port92-value=02", false},
+    {"DosHighSlowGate", "--a20-settle=1 --dos=high", false},
+    {"DosHighSlowerGateLastWrite", "--a20-settle=5 --dos=high --a20-gates=last-write", false},
+    {"StillSettlingOnEntry", "--a20=on --a20-settle=2", true},
+    {"StillSettlingNoDriver", "--a20=on --a20-settle=2 --xms=absent --bios-a20=absent", true},
+    {"StuckOutputByte", "--kbc=stuck-output:C6", false},
+    {"SilentKbcBitSet", "--kbc=silent:DF", false},
+    {"NeverWrapsLastWrite",
+     "--a20-gates=last-write --a20-wrap=never --a20=on --kbc-d1=ignore --xms=absent", false},
+    {"NeverWrapsWithDriver", "--a20-gates=last-write --a20-wrap=never --a20=on --kbc-d1=ignore",
+     false},
+};
+
+bool BuildsMachine(sim::Pc& pc, const Machine& machine) {
+  std::string error;
+  if (!sim::BuildMachine(pc, machine.description, &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  if (machine.unsettled) {
+    pc.board.memory_a20 = !pc.board.a20;
+    pc.board.settle_left = 1;
+  }
+  return true;
+}
+
+class A20ScanClosing : public ::testing::TestWithParam<Machine> {};
+
+TEST_P(A20ScanClosing, HostBuild) {
+  sim::Pc before;
+  sim::Pc pc;
+  ASSERT_TRUE(BuildsMachine(before, GetParam()) && BuildsMachine(pc, GetParam()));
+  sim::SetCommandLine(pc, {});
+  const Program* program = FindProgram("A20SCAN");
+  ASSERT_NE(program, nullptr);
+  sim::RunResult result = sim::RunProgram(pc, program->entry);
+  ExpectTrueRun(before, Outcome{&pc, result.exit_code, result.fault, result.interrupts_on_at_exit});
+  // The entry line is the gate's, once the memory has caught up with it.
+  std::string entry = std::string("  Memory wrap (Real): ") + Word(sim::A20Line(before));
+  EXPECT_TRUE(Has(pc.console.out.bytes, entry) || !before.board.wraps) << pc.console.out.bytes;
+}
+
+TEST_P(A20ScanClosing, RealExe) {
+  sim::Pc before;
+  rig::RigRun run;
+  ASSERT_TRUE(BuildsMachine(before, GetParam()) && BuildsMachine(run.pc, GetParam()));
+  ASSERT_TRUE(rig::RunExeOnMachine(run, rig::ExePath(A20_RIG_DOS_DIR, "A20SCAN"), {}))
+      << run.error;
+  ExpectTrueRun(before, Outcome{&run.pc, run.result.exit_code, run.result.fault,
+                                run.result.interrupts_on_at_exit});
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, A20ScanClosing, ::testing::ValuesIn(kMachines),
+                         [](const ::testing::TestParamInfo<Machine>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // DOS loaded high: its own local enable at the start, and another at any
 // call that found the line off.

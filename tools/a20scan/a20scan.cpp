@@ -181,9 +181,10 @@ struct Scan {
   uint8_t works;
   bool at_entry;
   GatesLeft left;
+  bool moved;  // some method's switch showed in the memory
 };
 
-void WriteEntryState(const Sources& sources) { WriteText(StatusWord[sources.real ? 1 : 0]); }
+void WriteEntryState(const Sources& sources) { WriteText(StatusText(sources.real)); }
 
 // What kept the line on when a switch off showed nothing, e.g.
 // "    A20 stays on, with port 92h's bit set": on a board that combines the
@@ -192,6 +193,10 @@ void WriteHeldBy(uint8_t held_by) {
   if (held_by == 0) return;
   if (held_by == kHeldByDriver) {
     WriteLine("    A20 stays on: the driver still counts other local enables");
+    return;
+  }
+  if (held_by == kHeldNoSwitch) {
+    WriteLine("    A20 stays on: the driver's local enable moves no gate");
     return;
   }
   WriteText("    A20 stays on, with ");
@@ -215,7 +220,7 @@ void ScanMethod(const Method& method, const Sources& sources, Scan& scan) {
     return;
   }
   MethodResult result;
-  TryMethod(method, sources, result);
+  method.try_method(sources, result);
   RestoreGates(sources, result, scan.left);
   WriteOutcome(result);
   WriteLineEnd();
@@ -231,28 +236,36 @@ void ScanMethod(const Method& method, const Sources& sources, Scan& scan) {
     scan.at_entry = false;
   }
   if (result.outcome == Outcome::Works) scan.works = uint8_t(scan.works | method.bit);
+  if (result.away.step == Step::Settled) scan.moved = true;
 }
 
 // "Port 92h is left Enabled, not Disabled as on entry."
 void WriteGateLeft(const char* gate, bool entry) {
   WriteText(gate);
   WriteText(" is left ");
-  WriteText(StatusWord[entry ? 0 : 1]);
+  WriteText(StatusText(!entry));
   WriteText(", not ");
-  WriteText(StatusWord[entry ? 1 : 0]);
+  WriteText(StatusText(entry));
   WriteLine(" as on entry.");
 }
 
 void WriteClosing(const Sources& sources, const Scan& scan) {
   bool now = RealA20Enabled();
-  WriteText("A20 is ");
-  WriteText(StatusWord[now ? 1 : 0]);
-  if (now == sources.real) {
-    WriteLine(" again, as on entry.");
+  if (now && sources.real && !scan.moved) {
+    // Memory that never wrapped tells nothing of the gate: a line fixed on
+    // and memory that ignores the line look alike from here.
+    WriteLine("A20 is Enabled in the memory, as on entry: no method made it wrap,");
+    WriteLine("so the memory cannot show where the gates left the line.");
   } else {
-    WriteText(", not ");
-    WriteEntryState(sources);
-    WriteLine(" as on entry.");
+    WriteText("A20 is ");
+    WriteText(StatusText(now));
+    if (now == sources.real) {
+      WriteLine(" again, as on entry.");
+    } else {
+      WriteText(", not ");
+      WriteEntryState(sources);
+      WriteLine(" as on entry.");
+    }
   }
   if (scan.left.kbc_differs) WriteGateLeft("The 8042's A20 bit", sources.at);
   if (scan.left.port92_differs) WriteGateLeft("Port 92h's A20 bit", sources.ps2);
@@ -291,9 +304,9 @@ extern "C" void A20ScanMain() {
   // One method at a time, each from the entry state and back to it.
   WriteLineEnd();
   WriteText("Methods, each switched to ");
-  WriteText(StatusWord[sources.real ? 0 : 1]);
+  WriteText(StatusText(!sources.real));
   WriteLine(" and back:");
-  Scan scan = {0, true, {false, false}};
+  Scan scan = {0, true, {false, false}, false};
   for (uint8_t i = 0; i < sizeof kMethods / sizeof kMethods[0]; ++i) {
     ScanMethod(kMethods[i], sources, scan);
   }

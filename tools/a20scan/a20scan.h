@@ -76,6 +76,7 @@ enum Value {
 const uint8_t kHeldByKbc = 0x01;      // the 8042's bit, set on entry
 const uint8_t kHeldByPort92 = 0x02;   // port 92h's bit, set on entry
 const uint8_t kHeldByDriver = 0x04;   // the driver's other local enables
+const uint8_t kHeldNoSwitch = 0x08;   // the driver's enable moves no gate
 
 struct MethodResult {
   Outcome::Value outcome;
@@ -94,24 +95,29 @@ struct Sources {
   bool driver;        // an XMS driver answered the installation check
   bool xms_failed;    // function 07h reported an error (xms_error)
   uint8_t xms_error;
-  bool xms;
+  bool xms;           // function 07h: the driver's view of the line
+  // The memory wrap: what the address bus does. Where another source
+  // disagrees with the first test, the gate may still be settling, and the
+  // tests go on as after a switch until the memory agrees (or not).
   bool real;
-  bool at;
+  bool at;            // bit 1 of the 8042's output port (D0h)
   // Two D0h answers in a row agreed on `at`. A byte that waited in the
   // output buffer comes back instead of the first answer; a bit that could
   // not be read twice alike is never written back.
   bool at_known;
-  bool ps2;
+  bool ps2;             // bit 1 of port 92h
   bool port92_present;  // the port does not read FFh
   bool bios_status_known;  // 2402h answered
   bool bios_status;
   bool bios_support_known;  // 2403h answered
-  uint16_t bios_support;
+  uint16_t bios_support;    // 2403h's BX: the gates the BIOS can use
 };
 
 // What the way back left different from the entry state: a gate that does
 // not take its write (an 8042 ignoring D1h where the last write sets the
-// line) can leave the other gate holding the line in its place.
+// line) can leave the other gate holding the line in its place. Only a bit
+// read back as left is named: an 8042 that answers the same byte whatever
+// was written tells nothing about its bit.
 struct GatesLeft {
   bool kbc_differs;     // the 8042's bit is !entry.at
   bool port92_differs;  // port 92h's bit is !entry.ps2
@@ -121,22 +127,15 @@ struct GatesLeft {
 void ReadSources(Sources& sources);
 
 // The methods in the order they are tried: the exit-code bit, the label of
-// the screen line, and the method's switch.
+// the screen line, and the method's plan, which switches the line away
+// from its entry state and back, confirming both directions with the
+// memory wrap, and writes nothing to the console.
 struct Method {
   uint8_t bit;
   const char* label;
-  // Switches the line on or off; false when the call reported a failure
-  // (the direction says which), true when it was carried out.
-  bool (*switch_line)(bool on, Direction& direction);
-  // The gate the method writes itself, or 0 when it is the BIOS's or the
-  // driver's choice (kHeldByKbc, kHeldByPort92).
-  uint8_t own_gate;
+  void (*try_method)(const Sources& sources, MethodResult& result);
 };
 extern const Method kMethods[4];
-
-// Switches the line away from its entry state and back, confirming both
-// directions with the memory wrap; writes nothing to the console.
-void TryMethod(const Method& method, const Sources& sources, MethodResult& result);
 
 // Tests the memory wrap up to kSettleTests times for the state `on`.
 void Confirm(bool on, Direction& direction);

@@ -86,31 +86,23 @@ void StartMethod(bool entry, MethodResult& result) {
   result.restore = Restore::Back;
 }
 
-// Why a method is not there to try: true with the reason in result.
-bool Missing(const Method& method, const Sources& sources, MethodResult& result) {
-  if (method.bit == kWorksPort92 && !sources.port92_present) {
-    result.port92_absent = true;
-    return true;
-  }
-  if (method.bit == kWorksXms && !sources.driver) {
-    result.no_driver = true;
-    return true;
-  }
-  return false;
-}
-
 // What holds the line on when a switch off showed nothing, read from the
 // gates themselves: the bits still set. A method's own gate that still
 // reads set did not take the write (or the board keeps one latch behind
 // both, which then reads set in both): no other gate is blamed. With the
-// BIOS or the driver either gate may be theirs, so only one of the two
-// set is a holder.
-uint8_t GatesHolding(const Method& method, const Sources& sources) {
+// BIOS or the driver either gate may be theirs (own_gate 0), so only one of
+// the two set is a holder.
+uint8_t GatesSet(const Sources& sources) {
   uint8_t set = 0;
   if (sources.at_known && AtA20Enabled()) set |= kHeldByKbc;
   if (sources.port92_present && Ps2A20Enabled()) set |= kHeldByPort92;
-  if (method.own_gate != 0) {
-    return (set & method.own_gate) != 0 ? uint8_t(0) : set;
+  return set;
+}
+
+uint8_t GatesHolding(uint8_t own_gate, const Sources& sources) {
+  uint8_t set = GatesSet(sources);
+  if (own_gate != 0) {
+    return (set & own_gate) != 0 ? uint8_t(0) : set;
   }
   return set == (kHeldByKbc | kHeldByPort92) ? uint8_t(0) : set;
 }
@@ -127,6 +119,192 @@ void Judge(MethodResult& result) {
   }
 }
 
+// The plan of the BIOS, the 8042 and port 92h: one switch away, confirmed,
+// and one back, confirmed; a switch off that showed nothing names the gate
+// that holds the line. `own_gate` is the gate the method writes itself, 0
+// for the BIOS, whose gate is its own choice.
+void AwayAndBack(bool (*switch_line)(bool on, Direction& direction), uint8_t own_gate,
+                 const Sources& sources, MethodResult& result) {
+  Confirm(result.away.on, result.away);
+  if (result.away.step == Step::NoChange && !result.away.on) {
+    result.held_by = GatesHolding(own_gate, sources);
+  }
+  if (switch_line(result.back.on, result.back)) Confirm(result.back.on, result.back);
+  Judge(result);
+}
+
+// A BIOS that fails its first call does not switch at all: "not
+// supported" when it knows neither 2402h nor 2403h, "fails" when it
+// answered those.
+void TryBios(const Sources& sources, MethodResult& result) {
+  StartMethod(sources.real, result);
+  if (!BiosSwitch(result.away.on, result.away)) {
+    bool answers = sources.bios_status_known || sources.bios_support_known;
+    result.outcome = answers ? Outcome::Fails : Outcome::NotSupported;
+    return;
+  }
+  AwayAndBack(BiosSwitch, 0, sources, result);
+}
+
+void TryKbc(const Sources& sources, MethodResult& result) {
+  StartMethod(sources.real, result);
+  KbcSwitch(result.away.on);
+  AwayAndBack(KbcMethodSwitch, kHeldByKbc, sources, result);
+}
+
+void TryPort92(const Sources& sources, MethodResult& result) {
+  StartMethod(sources.real, result);
+  if (!sources.port92_present) {
+    result.port92_absent = true;
+    result.outcome = Outcome::NotSupported;
+    return;
+  }
+  Port92SetA20(result.away.on);
+  AwayAndBack(Port92Switch, kHeldByPort92, sources, result);
+}
+
+// The driver's own view of the line (07h); a failed query says off, and the
+// memory wrap judges.
+bool DriverSaysOn() {
+  XmsAnswer answer = CallXmsFunction(kXmsQueryA20);
+  return answer.BL == 0x00 && answer.AX != 0x0000;
+}
+
+// Puts both gates back to their entry bits, the one that agrees with the
+// entry line last (RestoreGates says why).
+void WriteEntryBits(const Sources& entry) {
+  bool kbc_last = entry.at == entry.real;
+  if (!kbc_last) KbcSwitch(entry.at);
+  if (entry.port92_present) Port92SetA20(entry.ps2);
+  if (kbc_last) KbcSwitch(entry.at);
+}
+
+// What keeps the line on after a local enable and disable of A20SCAN's own
+// (the driver's count is then as on entry) that both reported success.
+namespace DriverHold {
+enum Value {
+  Count,      // the driver switches, and other local enables keep it on
+  Gates,      // the driver switched its gate off: the other gate holds it
+  NoSwitch,   // the driver's local enable moves no gate
+  Unknown     // the gates could not be taken off to see
+};
+}  // namespace DriverHold
+
+// A driver's count cannot be read, and a disable with none outstanding
+// cancels nothing (some drivers switch off and count nothing, without a
+// word), so a disable beyond A20SCAN's own is only made where it must
+// cancel an enable. To see that: both gates off behind the driver's back,
+// which takes the line off; then one more local enable and disable of
+// A20SCAN's own. The enable switching the line on shows a driver that
+// switches; the disable then leaving it on shows other enables counted
+// (nothing else holds the line now), and taking it off shows a count of
+// none, so that the entry line was the gates'. The gates then get their
+// entry bits again. An 8042 whose bit could not be read is not written.
+DriverHold::Value SeeWhatHoldsTheLine(const Sources& sources) {
+  if (!sources.at_known) return DriverHold::Unknown;
+  KbcSwitch(false);
+  if (sources.port92_present) Port92SetA20(false);
+  Direction check = {false, Step::NotRun, 0, 0};
+  Confirm(false, check);
+  DriverHold::Value hold = DriverHold::Unknown;
+  if (check.step == Step::Settled) {
+    Direction call = {true, Step::NotRun, 0, 0};
+    hold = DriverHold::NoSwitch;
+    if (XmsSwitch(true, call)) {
+      Confirm(true, check);
+      bool switches = check.step == Step::Settled;
+      // A disable that fails here ("still enabled" with both gates off)
+      // is a driver that cannot be read this way.
+      if (!XmsSwitch(false, call)) {
+        hold = DriverHold::Unknown;
+      } else if (switches) {
+        Confirm(false, check);
+        hold = check.step == Step::Settled ? DriverHold::Gates : DriverHold::Count;
+      }
+    }
+  }
+  WriteEntryBits(sources);
+  return hold;
+}
+
+// The driver's switch off from a line that was on at entry. Its first call
+// would be a disable, and a disable with no local enable outstanding is
+// not counted alike by every driver (some switch off and count nothing,
+// some refuse). So the driver first gets a local enable of A20SCAN's own,
+// which the disable cancels. Where the line stays on, a count of other
+// enables (DOS loaded high holds one) is told apart from a gate that holds
+// the line and from a driver that switches nothing; only for the count
+// does one more disable cancel another program's enable, given back by the
+// way back (`extra`). `held_by` says what kept the line on.
+bool XmsAwayFromOn(const Sources& sources, Direction& away, bool& extra, uint8_t& held_by) {
+  extra = false;
+  if (!XmsSwitch(true, away)) return false;
+  if (!XmsSwitch(false, away)) {
+    // "A20 still enabled" (94h): the count is at none, another gate holds
+    // the line.
+    if (away.code == kXmsStillEnabled) held_by = GatesHolding(0, sources);
+    return false;
+  }
+  if (!DriverSaysOn()) return true;
+  switch (SeeWhatHoldsTheLine(sources)) {
+    case DriverHold::Count:
+      break;
+    case DriverHold::Gates:
+    case DriverHold::Unknown:
+      held_by = GatesHolding(0, sources);
+      return true;
+    case DriverHold::NoSwitch:
+      held_by = kHeldNoSwitch;
+      return true;
+  }
+  extra = true;
+  uint8_t set = GatesSet(sources);
+  if (XmsSwitch(false, away)) {
+    // Still on: a gate bit that went off with this disable was the
+    // driver's, switched off at a count of none, and the other gate holds
+    // the line; else the count still holds it.
+    held_by = GatesSet(sources) != set ? GatesHolding(0, sources) : uint8_t(kHeldByDriver);
+    return true;
+  }
+  // "A20 still enabled" has cancelled the enable all the same, and another
+  // gate holds the line; any other error was a refusal: nothing was
+  // cancelled.
+  extra = away.code == kXmsStillEnabled;
+  if (extra) held_by = GatesHolding(0, sources);
+  return false;
+}
+
+// The driver's plan: from off, a local enable and a local disable; from
+// on, XmsAwayFromOn, then the way back's enable, which gives back the
+// enable the extra disable took, or else is cancelled at the end. Every
+// enable of A20SCAN's own is cancelled, so the count is as on entry.
+void TryXms(const Sources& sources, MethodResult& result) {
+  bool entry = sources.real;
+  StartMethod(entry, result);
+  if (!sources.driver) {
+    result.no_driver = true;
+    result.outcome = Outcome::NotSupported;
+    return;
+  }
+  bool extra = false;
+  bool done = entry ? XmsAwayFromOn(sources, result.away, extra, result.held_by)
+                    : XmsSwitch(true, result.away);
+  if (!done) {
+    Direction give_back = {true, Step::NotRun, 0, 0};
+    if (extra) XmsSwitch(true, give_back);
+    Judge(result);
+    return;
+  }
+  Confirm(result.away.on, result.away);
+  if (result.away.step == Step::Settled) result.held_by = 0;
+  if (XmsSwitch(result.back.on, result.back)) {
+    Confirm(result.back.on, result.back);
+    Direction undo = {false, Step::NotRun, 0, 0};
+    if (entry && !extra) XmsSwitch(false, undo);
+  }
+  Judge(result);
+}
+
 const char kBiosLabel[] = "  BIOS (2401h/2400h): ";
 const char kKbcLabel[] = "  8042 (D1h):         ";
 const char kPort92Label[] = "  Port 92h (bit 1):   ";
@@ -139,10 +317,10 @@ static_assert(sizeof kXmsLabel - 1 == kLabelLength, "label column");
 }  // namespace
 
 const Method kMethods[4] = {
-    {kWorksBios, kBiosLabel, BiosSwitch, 0},
-    {kWorksKbc, kKbcLabel, KbcMethodSwitch, kHeldByKbc},
-    {kWorksPort92, kPort92Label, Port92Switch, kHeldByPort92},
-    {kWorksXms, kXmsLabel, XmsSwitch, 0},
+    {kWorksBios, kBiosLabel, TryBios},
+    {kWorksKbc, kKbcLabel, TryKbc},
+    {kWorksPort92, kPort92Label, TryPort92},
+    {kWorksXms, kXmsLabel, TryXms},
 };
 
 void ReadSources(Sources& sources) {
@@ -174,6 +352,23 @@ void ReadSources(Sources& sources) {
   BiosA20Answer support = CallBiosA20(kBiosA20Support);
   sources.bios_support_known = support.done;
   sources.bios_support = support.BX;
+  // A gate switched just before A20SCAN started (DOS loading high, the
+  // program before) may not have reached the memory yet: where the driver,
+  // else the BIOS, else the gate bits say otherwise than the first test,
+  // the memory gets the tests a switch gets.
+  bool said;
+  if (sources.driver && !sources.xms_failed) {
+    said = sources.xms;
+  } else if (sources.bios_status_known) {
+    said = sources.bios_status;
+  } else {
+    said = (sources.at_known && sources.at) || (sources.port92_present && sources.ps2);
+  }
+  if (said != sources.real) {
+    Direction check = {said, Step::NotRun, 0, 0};
+    Confirm(said, check);
+    if (check.step == Step::Settled) sources.real = said;
+  }
 }
 
 void Confirm(bool on, Direction& direction) {
@@ -186,80 +381,6 @@ void Confirm(bool on, Direction& direction) {
       return;
     }
   }
-}
-
-// The driver's own view of the line (07h); a failed query says off, and the
-// memory wrap judges.
-bool DriverSaysOn() {
-  XmsAnswer answer = CallXmsFunction(kXmsQueryA20);
-  return answer.BL == 0x00 && answer.AX != 0x0000;
-}
-
-// With A20 on at entry the driver's first call would be a disable, and a
-// disable with no local enable outstanding is not counted alike by every
-// driver (some switch off and count nothing, some refuse). So the driver
-// first gets a local enable of A20SCAN's own, which the disable cancels.
-// Where the driver still has the line on after that, one more disable
-// cancels an enable another program holds (DOS loaded high holds one); it
-// is given back by the way back (`extra`), else the enable of the way back
-// is cancelled again at the end. The count is as on entry; the line that
-// last disable may switch off is put back with the gates.
-bool XmsAwayFromOn(Direction& away, bool& extra) {
-  extra = false;
-  if (!XmsSwitch(true, away)) return false;
-  if (!XmsSwitch(false, away)) return false;
-  if (!DriverSaysOn()) return true;
-  extra = true;
-  if (XmsSwitch(false, away)) return true;
-  // "A20 still enabled" (94h) has cancelled the enable all the same, and
-  // another gate holds the line; any other error was a refusal: nothing
-  // was outstanding, and the driver's gate is held on.
-  extra = away.code == kXmsStillEnabled;
-  return false;
-}
-
-// The way back is only called after an away call that was carried out. A
-// BIOS that fails its first call does not switch at all: "not supported"
-// when it knows neither 2402h nor 2403h, "fails" when it answered those.
-void TryMethod(const Method& method, const Sources& sources, MethodResult& result) {
-  bool entry = sources.real;
-  StartMethod(entry, result);
-  if (Missing(method, sources, result)) {
-    result.outcome = Outcome::NotSupported;
-    return;
-  }
-  bool counted = method.bit == kWorksXms && entry;
-  bool extra = false;
-  bool done = counted ? XmsAwayFromOn(result.away, extra)
-                      : method.switch_line(result.away.on, result.away);
-  if (!done) {
-    if (method.bit == kWorksBios) {
-      bool answers = sources.bios_status_known || sources.bios_support_known;
-      result.outcome = answers ? Outcome::Fails : Outcome::NotSupported;
-      return;
-    }
-    if (!result.away.on && result.away.code == kXmsStillEnabled) {
-      result.held_by = GatesHolding(method, sources);
-    }
-    Direction give_back = {true, Step::NotRun, 0, 0};
-    if (extra) method.switch_line(true, give_back);
-    Judge(result);
-    return;
-  }
-  Confirm(result.away.on, result.away);
-  if (result.away.step == Step::NoChange && !result.away.on) {
-    // A driver that cancelled another program's enable and still has the
-    // line on counts more of them.
-    result.held_by = method.bit != kWorksXms ? GatesHolding(method, sources)
-                     : extra                 ? kHeldByDriver
-                                             : uint8_t(0);
-  }
-  if (method.switch_line(result.back.on, result.back)) {
-    Confirm(result.back.on, result.back);
-    Direction undo = {false, Step::NotRun, 0, 0};
-    if (counted && !extra) method.switch_line(false, undo);
-  }
-  Judge(result);
 }
 
 namespace {
@@ -298,12 +419,13 @@ void RestoreGates(const Sources& entry, MethodResult& result, GatesLeft& left) {
   // gate a BIOS leaves A20 on with), each confirmed before the next.
   if (check.step != Step::Settled) {
     KbcSwitch(entry.real);
-    left.kbc_differs = entry.at_known && entry.at != entry.real;
+    left.kbc_differs =
+        entry.at_known && entry.at != entry.real && AtA20Enabled() == entry.real;
     Confirm(entry.real, check);
   }
   if (check.step != Step::Settled && entry.port92_present) {
     Port92SetA20(entry.real);
-    left.port92_differs = entry.ps2 != entry.real;
+    left.port92_differs = entry.ps2 != entry.real && Ps2A20Enabled() == entry.real;
     Confirm(entry.real, check);
   }
   if (check.step != Step::Settled) {
