@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the DOS programs and the host side, and
-# runs every test: host tests, rig tests and the DOSBox peer tests.
+# runs every test of every label: the core tests (host, rig, the DOS build,
+# the README's tables), the release files (label release), the web site in
+# Chromium (site) and the peer rows on DOSBox, DOSBox-X, QEMU, Bochs and v86
+# (peers). Options go to ctest: ./test.sh -L peers, ./test.sh -LE peers.
 #   ./test.sh [--help] [CTEST OPTIONS...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"

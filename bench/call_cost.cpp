@@ -8,13 +8,10 @@ namespace bench {
 
 namespace {
 
-constexpr uint8_t kQuery = 0x07;
-constexpr uint8_t kLocalEnable = 0x05;
-constexpr uint8_t kLocalDisable = 0x06;
 constexpr uint64_t kCallsPerBatch = 10;
 
 bool IsSwitch(uint8_t function) {
-  return function == kLocalEnable || function == kLocalDisable;
+  return function == kXmsLocalEnableA20 || function == kXmsLocalDisableA20;
 }
 
 // The longest stretch [begin, begin + length) of calls where each call
@@ -56,13 +53,13 @@ LoopCost CostOfRun(const std::vector<DriverCall>& calls, size_t begin, size_t le
   return cost;
 }
 
-bool IsQuery(uint8_t function) { return function == kQuery; }
+bool IsQuery(uint8_t function) { return function == kXmsQueryA20; }
 
 }  // namespace
 
 LoopCost QueryLoopCost(const std::vector<DriverCall>& calls) {
   size_t begin, length;
-  LongestRun(calls, IsQuery, [](uint8_t, uint8_t next) { return next == kQuery; }, &begin,
+  LongestRun(calls, IsQuery, [](uint8_t, uint8_t next) { return next == kXmsQueryA20; }, &begin,
              &length);
   return CostOfRun(calls, begin, length, 1);
 }

@@ -63,25 +63,33 @@ endfunction()
 # 8.3 base name, and the stack size unless given.
 # A macro, so that it sets ARG_STACK in its caller's scope.
 macro(_a20_dos_program_name_and_stack caller)
-  if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR NAME MATCHES "^.........")
-    message(FATAL_ERROR "${caller}(${NAME}): a DOS name of 1 to 8 upper-case letters or digits")
+  string(LENGTH "${NAME}" _a20_name_length)
+  if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR _a20_name_length GREATER 8)
+    message(FATAL_ERROR "${caller}(${NAME}): a DOS name of 1 to 8 upper-case letters, digits or _")
   endif()
   if(NOT ARG_STACK)
     set(ARG_STACK ${A20_DOS_STACK_SIZE})
   endif()
 endmacro()
 
-# Records on the program's target what the host build takes from it
+# The program's target dos_<NAME>, built with the .EXE:
+# listed in A20_DOS_PROGRAM_TARGETS, its path without extension in the
+# global list LIST (A20_DOS16_PROGRAMS, see
+# target_dos_programs), and with what the host build takes from it
 # (CMakeLists.txt, the program table and the program logic): its entry
 # function (A20_ENTRY) and its own sources as absolute paths (A20_SOURCES),
 # without the DOS provider.
-function(_a20_dos_program_record NAME ENTRY)
+function(_a20_dos_program_target NAME ENTRY EXE LIST)
+  add_custom_target(dos_${NAME} ALL DEPENDS "${EXE}")
   set(sources)
   foreach(source IN LISTS ARGN)
     get_filename_component(source "${source}" ABSOLUTE)
     list(APPEND sources "${source}")
   endforeach()
   set_target_properties(dos_${NAME} PROPERTIES A20_ENTRY "${ENTRY}" A20_SOURCES "${sources}")
+  get_filename_component(directory "${EXE}" DIRECTORY)
+  set_property(GLOBAL APPEND PROPERTY ${LIST} "${directory}/${NAME}")
+  set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAM_TARGETS dos_${NAME})
 endfunction()
 
 # Gives a host test target the DOS programs defined so far (call it after

@@ -1,13 +1,18 @@
 # The release files: A20TOOLS.ZIP, A20TOOLS.IMG, the FreeDOS package
-# FREEDOS/A20TOOLS.ZIP and SHA256.TXT, written to dist/ by scripts/release.sh.
+# FREEDOS/A20TOOLS.ZIP, the web site A20SITE.ZIP (also unpacked as
+# dist/site/) and SHA256.TXT, written to dist/ by scripts/release.sh: the
+# target "release", and the release tests (label release) where the tests
+# are built.
 #
 # Include this from the top-level CMakeLists.txt after A20_RELEASE_PROGRAMS
-# is read from tools/programs.txt. That list is the one place that says what
-# ships: the ZIP, the floppy, the FreeDOS package, the manual pages
-# (doc/<NAME>.TXT) and the release tests all follow it.
+# is read from tools/programs.txt and after add_subdirectory(release) (the
+# emulators the site carries). That list is the one place that says what
+# ships: the ZIP, the floppy, the FreeDOS package, the site, the manual
+# pages (doc/<NAME>.TXT) and the release tests all follow it.
 #
-# What scripts/release.sh and the tests need from this build goes into
-# release/release.conf, a file of shell assignments.
+# What scripts/release.sh, scripts/manuals.sh, scripts/exe-sizes.sh and the
+# tests need from this build goes into the build's release/release.conf
+# (build/release/release.conf), a file of shell assignments.
 
 set(A20_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 set(A20_RELEASE_CONF ${A20_RELEASE_DIR}/release.conf)

@@ -346,8 +346,5 @@ function(add_dos16_program NAME)
     DEPENDS "${startup}" ${objects} "${provider}" a20-dos16-exact-alloc
     COMMENT "DOS ${NAME}: linking ${NAME}.EXE"
     VERBATIM)
-  add_custom_target(dos_${NAME} ALL DEPENDS "${exe}")
-  _a20_dos_program_record(${NAME} ${ARG_ENTRY} ${ARG_SOURCES})
-  set_property(GLOBAL APPEND PROPERTY A20_DOS16_PROGRAMS "${ARG_OUTPUT_DIRECTORY}/${NAME}")
-  set_property(GLOBAL APPEND PROPERTY A20_DOS_PROGRAM_TARGETS dos_${NAME})
+  _a20_dos_program_target(${NAME} ${ARG_ENTRY} "${exe}" A20_DOS16_PROGRAMS ${ARG_SOURCES})
 endfunction()

@@ -5,6 +5,12 @@
 
 #include <stdint.h>
 
+// Where the count lies: one 32-bit word in the BIOS data area.
+const uint16_t kBiosDataSegment = 0x0040;
+const uint16_t kTickCountOffset = 0x006C;
+const uint32_t kTickCountAddress = uint32_t(kBiosDataSegment) * 16 + kTickCountOffset;
+const uint32_t kTickCountBytes = 4;
+
 const uint32_t kTicksPerDay = 0x1800B0;
 const uint32_t kSecondsPerDay = 86400;
 

@@ -30,7 +30,10 @@ void KbcWriteCommand(uint8_t command);
 void KbcWriteData(uint8_t value);
 uint8_t KbcReadData();
 
-// Sequences. Each leaves the command byte at 47h.
+// Sequences. KbcKeyboardOff writes the command byte 74h and leaves it
+// there; KbcKeyboardOn writes 47h. The sequences on top of them (a query,
+// the output port's read and write) bracket their commands with the two, so
+// each of those leaves the command byte at 47h.
 void KbcKeyboardOff();
 void KbcKeyboardOn();
 uint8_t KbcQuery(uint8_t command);

@@ -2,12 +2,27 @@
 // the DOS tests all speak of, each written once: the 8042 keyboard
 // controller's ports, status bits, commands and output port bits; port
 // 92h's bits; the processor's FLAGS bits; the BIOS's A20 service behind
-// INT 15h. TALMORE and KESTRIN include this through their library headers,
+// INT 15h; real-mode addresses (1 MiB, the wrap with A20 off). TALMORE and KESTRIN include this through their library headers,
 // so it stays in the dialect their 8086 compiler takes (README, "Building
 // the DOS programs"): plain constants, no constexpr.
 #pragma once
 
 #include <stdint.h>
+
+// ---------------------------------------------------------------------------
+// Real-mode memory
+// ---------------------------------------------------------------------------
+
+// An address is segment * 16 + offset, up to FFFF:FFFF = 10FFEFh.
+inline uint32_t Linear(uint16_t segment, uint16_t offset) {
+  return uint32_t(segment) * 16 + offset;
+}
+
+// What an 8086 reaches with 20 address lines. Above it, FFFF:0010 to
+// FFFF:FFFF, lies the HMA, which only an enabled A20 line reaches: with
+// A20 off, address line 20 reads 0 and the address wraps to its low 20 bits.
+const uint32_t kFirstMegabyte = 0x100000;
+const uint32_t kA20OffMask = 0x0FFFFF;
 
 // ---------------------------------------------------------------------------
 // The 8042 keyboard controller (PC/AT)

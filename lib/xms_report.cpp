@@ -9,23 +9,23 @@
 
 namespace {
 
-// DOS multiplex interrupt, XMS functions: AH = 43h.
-const uint8_t kMultiplexInterrupt = 0x2F;
-const uint16_t kXmsInstallationCheck = 0x4300;
-const uint16_t kXmsGetEntryAddress = 0x4310;
-const uint8_t kXmsInstalled = 0x80;  // AL after the installation check
-
-// Function 00h, DX: the high memory area exists.
-const uint16_t kHmaPresent = 0x0001;
+// The report's words (also read back from screens by the peer report).
+const char kNoDriverText[] = "No XMS Driver";
+const char kEntryLabel[] = "XMS Function Addr: ";
+const char kVersionLabel[] = "XMS Version: ";
+const char kRevisionLabel[] = "Driver Version: ";
+const char kHmaLabel[] = "HMA: ";
+const char kHmaPresentText[] = "Present";
+const char kHmaAbsentText[] = "Absent";
 
 void NoDriver() {
-  WriteLine("No XMS Driver");
+  WriteLine(kNoDriverText);
   XmsEntry.offset = 0;
   XmsEntry.segment = 0;
 }
 
 void WriteVersionLines(const RegisterPack& pack) {
-  WriteText("XMS Version: ");
+  WriteText(kVersionLabel);
   WriteText(HexByte(pack.AH).chars);
   WriteText(".");
   WriteText(HexByte(pack.AL).chars);
@@ -35,7 +35,7 @@ void WriteVersionLines(const RegisterPack& pack) {
   WriteDecimal(pack.AL);
   WriteLine(")");
 
-  WriteText("Driver Version: ");
+  WriteText(kRevisionLabel);
   WriteDecimal(pack.BH);
   WriteText(".");
   WriteDecimal(pack.BL);
@@ -45,8 +45,8 @@ void WriteVersionLines(const RegisterPack& pack) {
   WriteText(HexByte(pack.BL).chars);
   WriteLine("h)");
 
-  WriteText("HMA: ");
-  WriteLine(pack.DX == kHmaPresent ? "Present" : "Absent");
+  WriteText(kHmaLabel);
+  WriteLine(pack.DX == kXmsHmaPresent ? kHmaPresentText : kHmaAbsentText);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ bool ReportXmsDriver(RegisterPack& pack) {
   CallInterrupt(kMultiplexInterrupt, pack);
   XmsEntry.offset = pack.BX;
   XmsEntry.segment = pack.ES;
-  WriteText("XMS Function Addr: ");
+  WriteText(kEntryLabel);
   WriteText(HexWord(pack.ES).chars);
   WriteText(":");
   WriteText(HexWord(pack.BX).chars);

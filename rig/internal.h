@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc_hardware.h"  // the FLAGS bits
+#include "pc_hardware.h"  // the FLAGS bits, Linear()
 
 namespace rig {
 
@@ -28,10 +28,6 @@ constexpr uint8_t kDosInterrupt = 0x21;
 constexpr uint32_t kSettableFlags = 0x00247FD5;
 
 inline uint32_t Normalized(uint32_t flags) { return (flags & kSettableFlags) | kFlagAlwaysOne; }
-
-inline uint32_t Linear(uint16_t segment, uint16_t offset) {
-  return uint32_t(segment) * 16 + offset;
-}
 
 // printf into a std::string, for the fault messages.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -60,10 +60,7 @@ class MemoryMap {
   void StoresBecomeCode(uc_engine* uc);
 
   // The byte of pc.memory a linear address reaches, through the A20 gate.
-  uint32_t Physical(uint32_t linear) const {
-    if (linear < kHmaBase || sim::MemoryA20(pc_)) return linear;
-    return linear & 0xFFFFF;
-  }
+  uint32_t Physical(uint32_t linear) const { return sim::PhysicalAddress(pc_, linear); }
   // A word as the processor reads it at a linear address (each byte
   // through the gate), straight from pc.memory: the rig's own reads of the
   // stack need no trip through the processor's windows.
@@ -79,7 +76,7 @@ class MemoryMap {
   // Whether the program may touch [begin, end): read, or write too.
   bool Accessible(uint32_t begin, uint32_t end, bool write) const;
 
-  static constexpr uint32_t kHmaBase = 0x100000;
+  static constexpr uint32_t kHmaBase = kFirstMegabyte;  // where the HMA begins
 
  private:
   struct Range {

@@ -47,7 +47,7 @@ void ResetPc(Pc& pc) {
   }
   // The high memory area holds whatever was there: here a pattern that no
   // vector table looks like.
-  for (uint32_t i = 0x100000; i < kMemorySize; ++i) {
+  for (uint32_t i = kFirstMegabyte; i < kMemorySize; ++i) {
     pc.memory[i] = uint8_t(0xA5 ^ (i * 7));
   }
   SetCommandTail(pc, "");
@@ -72,8 +72,7 @@ bool MemoryA20(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.memo
 bool A20Seen(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.a20; }
 
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset) {
-  uint32_t linear = uint32_t(segment) * 16 + offset;
-  return MemoryA20(pc) ? linear : (linear & 0xFFFFF);
+  return PhysicalAddress(pc, Linear(segment, offset));
 }
 
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset) {

@@ -15,6 +15,7 @@
 #include "board.h"
 #include "dos_kernel.h"
 #include "keyboard_controller.h"
+#include "pc_hardware.h"
 #include "port92.h"
 #include "v86_manager.h"
 #include "xms_driver.h"
@@ -22,9 +23,9 @@
 namespace sim {
 
 // 1 MiB plus the high memory area: FFFF:FFFF is physical 10FFEFh.
-constexpr uint32_t kMemorySize = 0x110000;
-constexpr uint32_t kTickCountAddress = 0x46C;  // 0040:006Ch
-constexpr uint32_t kTickCountBytes = 4;
+constexpr uint32_t kMemorySize = kFirstMegabyte + 0x10000;
+using ::kTickCountAddress;  // the BIOS tick count (lib/bios_clock.h)
+using ::kTickCountBytes;
 constexpr uint32_t kMidnightFlagAddress = 0x470;
 using ::kTicksPerDay;  // the BIOS clock's day (lib/bios_clock.h)
 // The PIT runs at 1193181.67 Hz and the BIOS counts every 65536th cycle.
@@ -154,6 +155,13 @@ bool MemoryA20(const Pc& pc);
 bool A20Seen(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
+
+// The physical address of a linear one: itself with A20 on, its low 20
+// bits with A20 off (the wrap). Inline: the rig asks it for every byte a
+// program reads or writes above 1 MiB.
+inline uint32_t PhysicalAddress(const Pc& pc, uint32_t linear) {
+  return MemoryA20(pc) ? linear : (linear & kA20OffMask);
+}
 
 // One load of the program's from memory below the A20 gate, of bytes bytes
 // at a linear address: what it does to the machine before the bytes are

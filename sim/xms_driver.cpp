@@ -8,27 +8,6 @@ namespace sim {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Multiplex interrupt 2Fh
-// ---------------------------------------------------------------------------
-
-constexpr uint8_t kMultiplexXms = 0x43;
-constexpr uint8_t kInstallationCheck = 0x00;
-constexpr uint8_t kGetEntryAddress = 0x10;
-
-// ---------------------------------------------------------------------------
-// Driver functions
-// ---------------------------------------------------------------------------
-
-constexpr uint8_t kGetVersion = 0x00;
-constexpr uint8_t kLocalEnableA20 = 0x05;
-constexpr uint8_t kLocalDisableA20 = 0x06;
-constexpr uint8_t kQueryA20 = 0x07;
-
-uint32_t Linear(FarAddress address) {
-  return uint32_t(address.segment) * 16 + address.offset;
-}
-
 void Record(Pc& pc, bool far_call, const RegisterPack& received,
             const RegisterPack& returned, uint64_t at_ns) {
   XmsDriver& xms = pc.xms;
@@ -47,7 +26,7 @@ void SwitchLine(Pc& pc, bool on) {
   }
 }
 
-void Succeed(RegisterPack& pack) { pack.AX = 0x0001; }
+void Succeed(RegisterPack& pack) { pack.AX = kXmsSuccess; }
 
 void Fail(RegisterPack& pack, uint8_t code) {
   pack.AX = 0x0000;
@@ -110,7 +89,7 @@ const XmsScriptEntry* NextScripted(XmsDriver& xms, uint8_t function) {
 void RunModel(Pc& pc, RegisterPack& pack) {
   XmsDriver& xms = pc.xms;
   if (V86XmsA20(pc, pack)) return;
-  if (pack.AH == kGetVersion) {
+  if (pack.AH == kXmsGetVersion) {
     pack.AX = xms.version;
     pack.BX = xms.revision;
     pack.DX = xms.hma_dx;
@@ -118,13 +97,13 @@ void RunModel(Pc& pc, RegisterPack& pack) {
   }
   if (xms.model == XmsModel::HimemX) return HimemxFunction(pc, pack);
   switch (pack.AH) {
-    case kLocalEnableA20:
+    case kXmsLocalEnableA20:
       LocalEnable(pc, pack);
       break;
-    case kLocalDisableA20:
+    case kXmsLocalDisableA20:
       LocalDisable(pc, pack);
       break;
-    case kQueryA20:
+    case kXmsQueryA20:
       pack.AX = A20Seen(pc) ? 0x0001 : 0x0000;
       pack.BL = 0x00;
       break;
@@ -152,12 +131,12 @@ void XmsMultiplex(Pc& pc, RegisterPack& pack) {
   AdvanceTime(pc, xms.cost_ns);
   ++xms.multiplex_calls;
   RegisterPack received = pack;
-  if (xms.present && pack.AH == kMultiplexXms) {
-    if (pack.AL == kInstallationCheck) {
+  if (xms.present) {
+    if (pack.AX == kXmsInstallationCheck) {
       pack.AL = xms.check_al;
       if (xms.check_ah_set) pack.AH = xms.check_ah;
       if (xms.check_bx_set) pack.BX = xms.check_bx;
-    } else if (pack.AL == kGetEntryAddress) {
+    } else if (pack.AX == kXmsGetEntryAddress) {
       pack.BX = xms.entry.offset;
       pack.ES = xms.entry.segment;
     }
@@ -185,7 +164,7 @@ bool XmsCallForDos(Pc& pc, uint8_t function) {
   RegisterPack pack = {};
   pack.AH = function;
   RunModel(pc, pack);
-  return pack.AX == 0x0001;
+  return pack.AX == kXmsSuccess;
 }
 
 bool LoadXmsDriver(Pc& pc) {
@@ -195,7 +174,8 @@ bool LoadXmsDriver(Pc& pc) {
 
 bool XmsReaches(const Pc& pc, FarAddress target) {
   // Where the entry itself may be is XmsEntryFault's rule (xms_host.h).
-  return pc.xms.present && Linear(target) == Linear(pc.xms.entry);
+  return pc.xms.present && Linear(target.segment, target.offset) ==
+                                Linear(pc.xms.entry.segment, pc.xms.entry.offset);
 }
 
 }  // namespace sim

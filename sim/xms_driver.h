@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "register_pack.h"
+#include "xms_functions.h"
 
 namespace sim {
 
@@ -67,14 +68,10 @@ struct XmsCallRecord {
   size_t trace_position;    // port accesses made before it (pc.trace.size())
 };
 
-// The global A20 functions, which the toolkit itself never calls.
-constexpr uint8_t kXmsGlobalEnableA20 = 0x03;
-constexpr uint8_t kXmsGlobalDisableA20 = 0x04;
-
-// Error codes of the published XMS definition.
+// Error codes of the published XMS definition (94h, the line still on, in
+// xms_functions.h with the rest of the interface the programs use).
 constexpr uint8_t kXmsNotImplemented = 0x80;
 constexpr uint8_t kXmsA20Error = 0x82;
-constexpr uint8_t kXmsA20StillEnabled = 0x94;
 
 struct XmsDriver {
   bool present = true;

@@ -8,8 +8,6 @@ namespace sim {
 
 namespace {
 
-constexpr uint8_t kMultiplexInterrupt = 0x2F;
-
 // The called code runs with the interrupt flag of the pack, as the gate's
 // POPFD leaves it; afterwards the gate gives the caller its own flag back. A
 // timer interrupt that came while the flag was off is served the moment it
@@ -22,9 +20,6 @@ constexpr uint32_t kBiosDataEnd = 0x500;
 constexpr uint32_t kConventionalEnd = 0xA0000;
 constexpr uint32_t kUpperMemoryBegin = 0xC0000;
 constexpr uint32_t kBiosRomBegin = 0xF0000;
-constexpr uint32_t kFirstMegabyte = 0x100000;
-
-uint32_t Linear(FarAddress address) { return uint32_t(address.segment) * 16 + address.offset; }
 
 // Stands for the program's block, whose text names the block: it is
 // written only when a far call goes there, not at every call.
@@ -72,7 +67,7 @@ std::string RegionText(const Pc& pc, const char* region) {
 
 // Asked at every far call: the text is made only for an entry that fails.
 std::string XmsEntryFault(const Pc& pc, FarAddress entry) {
-  uint32_t begin = Linear(entry);
+  uint32_t begin = Linear(entry.segment, entry.offset);
   const char* at = NoDriverRegion(pc, begin);
   const char* end = NoDriverRegion(pc, begin + kXmsEntryCodeBytes - 1);
   if (at == nullptr && end == nullptr) return "";

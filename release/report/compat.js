@@ -26,11 +26,23 @@ const BEHAVIOURS = [
   { id: 'quirks', title: 'quirks the rows found' },
 ];
 
+// The labels and words the programs write, from their sources.
+const { screenWords } = require('../screen_words');
+const SCAN = screenWords('tools/a20scan/a20scan.cpp');
+const SCAN_METHODS = screenWords('tools/a20scan/methods.cpp');
+const PANEL = screenWords('lib/status_panel.cpp');
+const REPORT = screenWords('lib/xms_report.cpp');
+const [DISABLED, ENABLED] = screenWords('lib/hex_text.cpp').StatusWord;
+const STATUS_LABEL = {
+  TALMORE: screenWords('tools/talmore/talmore.cpp').kStatusLabel,
+  KESTRIN: screenWords('tools/kestrin/kestrin.cpp').kStatusLabel,
+};
+
 const METHOD_LINES = {
-  port92: '  Port 92h (bit 1):   ',
-  kbc: '  8042 (D1h):         ',
-  bios: '  BIOS (2401h/2400h): ',
-  xms: '  XMS (05h/06h):      ',
+  port92: SCAN_METHODS.kPort92Label,
+  kbc: SCAN_METHODS.kKbcLabel,
+  bios: SCAN_METHODS.kBiosLabel,
+  xms: SCAN_METHODS.kXmsLabel,
 };
 
 function lines(text) {
@@ -42,12 +54,17 @@ function after(text, prefix) {
   return line === undefined ? null : line.slice(prefix.length);
 }
 
-const word = (state) => (state === 'Enabled' ? 'on' : state === 'Disabled' ? 'off' : state);
+const word = (state) => (state === ENABLED ? 'on' : state === DISABLED ? 'off' : state);
 
 // "works (on: 1 test, off: 1 test)" -> "works"
 function verdictOf(text) {
   return text === null ? null : text.replace(/ \(.*$/, '');
 }
+
+// Both panels' labels, each with its source: xms, real, at, ps2 in the
+// order the panel's label set lists them.
+const PANEL_KEYS = [PANEL.DorvantLabels, PANEL.BelmiroLabels]
+  .flatMap((set) => set.map((label, i) => [label, ['xms', 'real', 'at', 'ps2'][i]]));
 
 // The four-source panels of DORVANT /AT /PS2 and BELMIRO /AT /PS2 in the
 // order written: {xms, real, at, ps2}, each 'E' or 'D'.
@@ -55,22 +72,24 @@ function panels(c) {
   const out = [];
   let p = null;
   for (const l of lines(c.stdout)) {
-    const m = /^ {2}--> (XMS|Real|AT|PS\/2)(?: A20 Line)?: +(Enabled|Disabled)$/.exec(l);
-    if (!m) continue;
-    const key = { XMS: 'xms', Real: 'real', AT: 'at', 'PS/2': 'ps2' }[m[1]];
+    const at = PANEL_KEYS.findIndex(([label]) => l.startsWith(label));
+    const state = at < 0 ? null : l.slice(PANEL_KEYS[at][0].length);
+    if (state !== ENABLED && state !== DISABLED) continue;
+    const key = PANEL_KEYS[at][1];
     if (key === 'xms' || (key === 'real' && (!p || 'real' in p))) {
       p = {};
       out.push(p);
     }
-    p[key] = m[2][0];
+    p[key] = state[0];
   }
   return out.filter((q) => 'real' in q && 'at' in q && 'ps2' in q);
 }
 
 // The last "A20 Enabled:" line of TALMORE or KESTRIN.
 function lastState(c) {
-  const all = lines(c.stdout).filter((l) => l.startsWith('A20 Enabled: '));
-  return all.length ? all[all.length - 1].slice('A20 Enabled: '.length) : null;
+  const label = STATUS_LABEL[c.program];
+  const all = label ? lines(c.stdout).filter((l) => l.startsWith(label)) : [];
+  return all.length ? all[all.length - 1].slice(label.length) : null;
 }
 
 function anchor(c) {
@@ -105,10 +124,10 @@ function realDiffers(c, prefix) {
 
 function start(cells) {
   for (const c of cells) {
-    const s = c.program === 'A20SCAN' ? after(c.stdout, '  Memory wrap (Real): ')
-      : c.program === 'DORVANT' ? after(c.stdout, '  --> Real: ')
-        : c.program === 'BELMIRO' ? after(c.stdout, '  --> Real A20 Line: ') : null;
-    if (s === 'Enabled' || s === 'Disabled') return value(word(s), [c]);
+    const s = c.program === 'A20SCAN' ? after(c.stdout, SCAN.kRealLabel)
+      : c.program === 'DORVANT' ? after(c.stdout, PANEL.DorvantLabels[1])
+        : c.program === 'BELMIRO' ? after(c.stdout, PANEL.BelmiroLabels[1]) : null;
+    if (s === ENABLED || s === DISABLED) return value(word(s), [c]);
   }
   // No program that sees the line ran (a processor older than the 386 stops
   // the others): port 92h's bit is the nearest thing, and is named so.
@@ -139,7 +158,7 @@ function method(cells, id) {
   for (const c of runs) {
     const v = verdictOf(after(c.stdout, METHOD_LINES[id]));
     if (v === null) continue;
-    const from = word(after(c.stdout, '  Memory wrap (Real): ')) + startNote(c, cells);
+    const from = word(after(c.stdout, SCAN.kRealLabel)) + startNote(c, cells);
     let d = realDiffers(c, METHOD_LINES[id]);
     if (d === null) d = Boolean(c.differs);
     const real = c.realStdout ? verdictOf(after(c.realStdout, METHOD_LINES[id])) : null;
@@ -173,7 +192,7 @@ function readBack(cells, program, on, off) {
   const text = got[0] === 'TRUE' && got[1] === 'FALSE' ? 'yes'
     : got[0] === got[1] ? `no: stays ${got[0] === 'TRUE' ? 'on' : 'off'}`
       : `no: ${got[0]} after ${on}, ${got[1]} after ${off}`;
-  const real = [e, d].filter((c) => c.realStdout).map((c) => lastState({ stdout: c.realStdout }));
+  const real = [e, d].filter((c) => c.realStdout).map((c) => lastState({ ...c, stdout: c.realStdout }));
   let differs = '';
   if (real.length === 2 && (real[0] !== got[0] || real[1] !== got[1])) {
     differs = `a real AT reads ${real[0]} after ${on}, ${real[1]} after ${off}`;
@@ -196,8 +215,8 @@ function gates(cells, port92Back, kbcBack) {
   const withPanels = cells.map((c) => ({ c, p: panels(c) })).filter((x) => x.p.length);
   const scans = cells.filter((c) => c.program === 'A20SCAN' && c.stdout).map((c) => ({
     c,
-    p: [{ real: (after(c.stdout, '  Memory wrap (Real): ') || ' ')[0], at: (after(c.stdout, '  8042 (AT):          ') || ' ')[0],
-      ps2: (after(c.stdout, '  Port 92h (PS/2):    ') || ' ')[0] }],
+    p: [{ real: (after(c.stdout, SCAN.kRealLabel) || ' ')[0], at: (after(c.stdout, SCAN.kAtLabel) || ' ')[0],
+      ps2: (after(c.stdout, SCAN.kPs2Label) || ' ')[0] }],
   }));
   const all = withPanels.concat(scans);
   const none = all.find((x) => x.p.some((q) => q.real === 'E' && q.at === 'D' && q.ps2 === 'D'));
@@ -224,9 +243,9 @@ function count(cells) {
   for (const runs of Object.values(bySession)) {
     const forms = runs.map((c) => c.args).join(',');
     if (!forms.startsWith('E,E,D')) continue;
-    const xmsLines = lines(runs[2].stdout).filter((l) => l.startsWith('  --> XMS:  '));
+    const xmsLines = lines(runs[2].stdout).filter((l) => l.startsWith(PANEL.DorvantLabels[0]));
     if (xmsLines.length === 0) continue;
-    return xmsLines[xmsLines.length - 1].endsWith('Enabled') ? value('yes: E, E, D leaves the line on', runs)
+    return xmsLines[xmsLines.length - 1].endsWith(ENABLED) ? value('yes: E, E, D leaves the line on', runs)
       : value('no: E, E, D switches the line off', runs, 'a real driver keeps the line on until its count is 0');
   }
   return null;
@@ -234,22 +253,22 @@ function count(cells) {
 
 function hma(cells) {
   for (const c of cells.filter((x) => x.program === 'DORVANT' && x.stdout)) {
-    if (lines(c.stdout).includes('No XMS Driver')) return value('no XMS driver', [c]);
-    const h = after(c.stdout, 'HMA: ');
+    if (lines(c.stdout).includes(REPORT.kNoDriverText)) return value('no XMS driver', [c]);
+    const h = after(c.stdout, REPORT.kHmaLabel);
     if (h) return value(h.toLowerCase(), [c], '', c.driver || '');
   }
   return null;
 }
 
 function int15(cells) {
-  const scans = cells.filter((c) => c.program === 'A20SCAN' && c.stdout && after(c.stdout, '  BIOS (2402h):       ') !== null);
+  const scans = cells.filter((c) => c.program === 'A20SCAN' && c.stdout && after(c.stdout, SCAN.kBiosStatusLabel) !== null);
   if (scans.length === 0) return null;
   const c = scans[0];
-  const texts = [...new Set(scans.map((s) => word(after(s.stdout, '  BIOS (2402h):       '))))];
-  const gatesText = after(c.stdout, '  BIOS gates (2403h): ');
+  const texts = [...new Set(scans.map((s) => word(after(s.stdout, SCAN.kBiosStatusLabel))))];
+  const gatesText = after(c.stdout, SCAN.kBiosSupportLabel);
   const wrong = scans.filter((s) => {
-    const status = word(after(s.stdout, '  BIOS (2402h):       '));
-    return (status === 'on' || status === 'off') && status !== word(after(s.stdout, '  Memory wrap (Real): '));
+    const status = word(after(s.stdout, SCAN.kBiosStatusLabel));
+    return (status === 'on' || status === 'off') && status !== word(after(s.stdout, SCAN.kRealLabel));
   });
   const text = `2402h: ${texts.join(' / ')}; 2403h: ${gatesText}`;
   return value(text, wrong.length ? wrong : [c],

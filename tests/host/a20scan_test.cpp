@@ -11,15 +11,11 @@
 #include "harness.h"
 #include "library_run.h"
 #include "tools/a20scan/a20scan.h"
+#include "driver_report.h"
 
 namespace {
 
-const char kReport[] =
-    "XMS Function Addr: 0FE1:0010\r\n"
-    "XMS Version: 03.00h (3.0)\r\n"
-    "Driver Version: 3.95 (03.5Fh)\r\n"
-    "HMA: Present\r\n"
-    "\r\n";
+const std::string kReport = std::string(kDefaultDriverReport) + "\r\n";
 const char kNoDriver[] = "No XMS Driver\r\n\r\n";
 
 const char kOn[] = "Enabled";

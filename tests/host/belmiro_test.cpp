@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "library_run.h"
 #include "tools/belmiro/belmiro.h"
+#include "driver_report.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ constexpr uint64_t kPauseHalts = 55;
 const char kOn[] = "Enabled";
 const char kOff[] = "Disabled";
 
-const char kReport[] =
-    "XMS Function Addr: 0FE1:0010\r\n"
-    "XMS Version: 03.00h (3.0)\r\n"
-    "Driver Version: 3.95 (03.5Fh)\r\n"
-    "HMA: Present\r\n";
+const std::string kReport = kDefaultDriverReport;
 
 const char kEnter[] = "On Enter\r\n";
 const char kNoDriver[] = "No XMS Driver\r\n";
@@ -98,11 +95,8 @@ TEST(Belmiro, WorkedExample) {
   HostRun run;
   RunOnMachine(run, kExampleMachine, "BELMIRO", {});
   ExpectCleanEnd(run);
-  const std::vector<std::string> expected = {
-      "XMS Function Addr: 0FE1:0010",
-      "XMS Version: 03.00h (3.0)",
-      "Driver Version: 3.95 (03.5Fh)",
-      "HMA: Present",
+  std::vector<std::string> expected = DefaultDriverLines();
+  expected.insert(expected.end(), {
       "On Enter",
       "  --> XMS A20 Line:  Disabled",
       "  --> Real A20 Line: Disabled",
@@ -118,11 +112,8 @@ TEST(Belmiro, WorkedExample) {
       "3 Seconds Wait...",
       "  --> XMS A20 Line:  Disabled",
       "  --> Real A20 Line: Disabled",
-  };
-  EXPECT_EQ(Lines(run.out()), expected);
-  std::string bytes;
-  for (const std::string& line : expected) bytes += line + "\r\n";
-  EXPECT_EQ(run.out(), bytes);
+  });
+  ExpectLines(run.out(), expected);
   // One call of each test function; the queries: the entry panel, the
   // choice of order, and two panels in each test.
   EXPECT_EQ(run.pc.xms.calls[0x05], 1u);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "driver_report.h"
 
 namespace {
 
@@ -15,12 +16,7 @@ const char kExampleMachine[] =
     "--xms=present --xms-entry=0FE1:0010 --xms-version=0300 --xms-revision=035F "
     "--hma=present --a20=off --port92=00";
 
-const char kReport[] =
-    "XMS Function Addr: 0FE1:0010\r\n"
-    "XMS Version: 03.00h (3.0)\r\n"
-    "Driver Version: 3.95 (03.5Fh)\r\n"
-    "HMA: Present\r\n"
-    "\r\n";
+const std::string kReport = std::string(kDefaultDriverReport) + "\r\n";
 
 const char kHelp[] =
     "DORVANT.EXE [E[nable]|D[isable]] [/PS2] [/AT]\r\n"
@@ -53,11 +49,8 @@ TEST(Dorvant, WorkedExample) {
   HostRun run;
   RunOnMachine(run, kExampleMachine, "DORVANT", {"E", "/AT"});
   ExpectCleanEnd(run);
-  const std::vector<std::string> expected = {
-      "XMS Function Addr: 0FE1:0010",
-      "XMS Version: 03.00h (3.0)",
-      "Driver Version: 3.95 (03.5Fh)",
-      "HMA: Present",
+  std::vector<std::string> expected = DefaultDriverLines();
+  expected.insert(expected.end(), {
       "",
       "A20 Status:",
       "  --> XMS:  Disabled",
@@ -74,11 +67,8 @@ TEST(Dorvant, WorkedExample) {
       "  --> XMS:  Enabled",
       "  --> Real: Enabled",
       "  --> AT:   Enabled",
-  };
-  EXPECT_EQ(Lines(run.out()), expected);
-  std::string bytes;
-  for (const std::string& line : expected) bytes += line + "\r\n";
-  EXPECT_EQ(run.out(), bytes);
+  });
+  ExpectLines(run.out(), expected);
   // One local enable; three panels, three queries; the 8042 carries the line.
   EXPECT_EQ(run.pc.xms.calls[0x05], 1u);
   EXPECT_EQ(run.pc.xms.calls[0x07], 3u);

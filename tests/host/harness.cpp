@@ -61,3 +61,20 @@ std::vector<std::string> Lines(const std::string& bytes) {
   }
   return lines;
 }
+
+void ExpectLines(const std::string& bytes, const std::vector<std::string>& lines) {
+  EXPECT_EQ(Lines(bytes), lines);
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\r\n";
+  EXPECT_EQ(bytes, expected);
+}
+
+void ExpectRefused(const std::vector<std::string>& descriptions) {
+  for (const std::string& description : descriptions) {
+    SCOPED_TRACE(description);
+    sim::Pc pc;
+    std::string error;
+    EXPECT_FALSE(sim::BuildMachine(pc, description, &error));
+    EXPECT_NE(error.find(description), std::string::npos) << error;
+  }
+}

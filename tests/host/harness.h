@@ -38,3 +38,10 @@ void RunWithRawTail(HostRun& run, const std::string& description,
 // Splits "a\r\nb\r\n" into its lines; fails the test on a line end that is
 // not CR LF.
 std::vector<std::string> Lines(const std::string& bytes);
+
+// Each machine description is refused, with an error that names it.
+void ExpectRefused(const std::vector<std::string>& descriptions);
+
+// The output is these lines: compared line by line (a readable failure),
+// then byte for byte, each line ended by CR LF.
+void ExpectLines(const std::string& bytes, const std::vector<std::string>& lines);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "description.h"
+#include "harness.h"
 #include "host.h"
 #include "machine.h"
 #include "parse.h"
@@ -341,16 +342,10 @@ TEST(Clock, HaltWithInterruptsOffNeverEnds) {
 }
 
 TEST(Description, RefusesWhatItDoesNotKnow) {
-  const char* bad[] = {"--port92=maybe", "--port92=100", "--a20=yes", "--start-tick=1573040",
+  const std::vector<std::string> bad = {"--port92=maybe", "--port92=100", "--a20=yes", "--start-tick=1573040",
                        "--stdout=fail:0", "--stdout=fail:x", "--frobnicate", "--kbc-out=",
                        "port92=absent", "--a20-gates=xor", "--a20-gates=OR"};
-  for (const char* option : bad) {
-    SCOPED_TRACE(option);
-    sim::Pc pc;
-    std::string error;
-    EXPECT_FALSE(sim::BuildMachine(pc, option, &error));
-    EXPECT_NE(error.find(option), std::string::npos) << error;
-  }
+  ExpectRefused(bad);
 }
 
 TEST(Description, AcceptsDosStyleHex) {

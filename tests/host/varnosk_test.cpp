@@ -10,6 +10,7 @@
 
 #include "harness.h"
 #include "watchdog.h"
+#include "driver_report.h"
 
 namespace {
 
@@ -75,21 +76,18 @@ void ExpectCleanEnd(const HostRun& run) {
   EXPECT_TRUE(run.pc.board.resets.empty());
 }
 
-const std::vector<std::string> kReport = {
-    "XMS Function Addr: 0FE1:0010",
-    "XMS Version: 03.00h (3.0)",
-    "Driver Version: 3.95 (03.5Fh)",
-    "HMA: Present",
-    "",
-    "Query A20 Line Status Measurement",
-    "N in 3.021 seconds",
-    "",
-};
-
 std::vector<std::string> Join(std::vector<std::string> head, const std::vector<std::string>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
 }
+
+// The report and the first measurement, as every run with a driver opens.
+const std::vector<std::string> kReport = Join(DefaultDriverLines(), {
+    "",
+    "Query A20 Line Status Measurement",
+    "N in 3.021 seconds",
+    "",
+});
 
 const char kDirect[] = "Direct Order Execution (Enable then Disable)";
 const char kReverse[] = "Reverse Order Execution (Disable then Enable)";
@@ -374,16 +372,14 @@ TEST(Varnosk, QueryFailsMidMeasurement) {
     HostRun run;
     RunOnMachine(run, machine, "VARNOSK", words);
     ExpectCleanEnd(run);
-    const std::vector<std::pair<int, std::string>> expected = {
-        {1, "XMS Function Addr: 0FE1:0010"},
-        {1, "XMS Version: 03.00h (3.0)"},
-        {1, "Driver Version: 3.95 (03.5Fh)"},
-        {1, "HMA: Present"},
+    std::vector<std::pair<int, std::string>> expected;
+    for (const std::string& line : DefaultDriverLines()) expected.push_back({1, line});
+    expected.insert(expected.end(), {
         {1, ""},
         {1, "Query A20 Line Status Measurement"},
         {2, kNotice},
         {1, "isXMSA20Enabled Error: 80h"},
-    };
+    });
     EXPECT_EQ(StreamLines(run.pc.console), expected);
     EXPECT_EQ(run.pc.xms.calls[0x07], 138u);
     EXPECT_EQ(run.pc.xms.calls[0x05], 0u);
@@ -429,8 +425,7 @@ TEST(Varnosk, OutputErrors) {
     RunOnMachine(run, std::string(kMachine) + " --stderr=fail:5", "VARNOSK", {});
     EXPECT_EQ(run.result.exit_code, 5);
     EXPECT_EQ(run.out(),
-              "XMS Function Addr: 0FE1:0010\r\nXMS Version: 03.00h (3.0)\r\n"
-              "Driver Version: 3.95 (03.5Fh)\r\nHMA: Present\r\n\r\n"
+              std::string(kDefaultDriverReport) + "\r\n"
               "Query A20 Line Status Measurement\r\nWrite error 5 on standard error\r\n");
     EXPECT_EQ(run.pc.xms.calls[0x07], 0u);
   }

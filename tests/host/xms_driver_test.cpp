@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "description.h"
+#include "harness.h"
 #include "pc.h"
 #include "run_output.h"
 #include "xms_host.h"
@@ -537,7 +538,7 @@ TEST(XmsDriver, RecordsAreCappedCountsAreNot) {
 }
 
 TEST(XmsDriver, MachineOptionsRefuseBadValues) {
-  const char* bad[] = {
+  const std::vector<std::string> bad = {
       "--xms=maybe",          "--xms-check-al=100",    "--xms-check-al=",
       "--xms-check-ah=G0",    "--xms-check-bx=10000",    "--xms-entry=0FE1",      "--xms-entry=0FE1:",
       "--xms-entry=10000:0",  "--xms-version=12345",   "--xms-revision=-1",
@@ -554,13 +555,7 @@ TEST(XmsDriver, MachineOptionsRefuseBadValues) {
       "--xms-enable-gate=",   "--xms-enable-gate=last", "--dos=",
       "--dos=umb",            "--dos",
   };
-  for (const char* option : bad) {
-    SCOPED_TRACE(option);
-    sim::Pc pc;
-    std::string error;
-    EXPECT_FALSE(sim::BuildMachine(pc, option, &error));
-    EXPECT_NE(error.find(option), std::string::npos) << error;
-  }
+  ExpectRefused(bad);
 }
 
 TEST(XmsDriver, HelpListsEveryOption) {

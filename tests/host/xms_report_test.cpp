@@ -9,6 +9,7 @@
 #include "library_run.h"
 #include "xms.h"
 #include "xms_report.h"
+#include "driver_report.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ void Report(ReportRun& r, const std::string& machine) {
   EXPECT_EQ(r.run.result.exit_code, 0);
   EXPECT_EQ(r.run.err(), "");
 }
-
-const char kDefaultLines[] =
-    "XMS Function Addr: 0FE1:0010\r\n"
-    "XMS Version: 03.00h (3.0)\r\n"
-    "Driver Version: 3.95 (03.5Fh)\r\n"
-    "HMA: Present\r\n";
 
 TEST(ReportXmsDriver, InstallationCheckAnswers) {
   struct Case {
@@ -59,7 +54,7 @@ TEST(ReportXmsDriver, InstallationCheckAnswers) {
     Report(r, c.machine);
     EXPECT_EQ(r.found, c.driver);
     if (c.driver) {
-      EXPECT_EQ(r.run.out(), kDefaultLines);
+      EXPECT_EQ(r.run.out(), kDefaultDriverReport);
       EXPECT_EQ(r.entry.segment, 0x0FE1);
       EXPECT_EQ(r.entry.offset, 0x0010);
       EXPECT_EQ(r.run.pc.xms.multiplex_calls, 2u);
@@ -82,7 +77,7 @@ TEST(ReportXmsDriver, ReportLines) {
     const char* machine;
     const char* lines;
   } cases[] = {
-      {"", kDefaultLines},
+      {"", kDefaultDriverReport},
       {"--xms-version=030A --xms-revision=0206 --hma=absent",
        "XMS Function Addr: 0FE1:0010\r\n"
        "XMS Version: 03.0Ah (3.10)\r\n"

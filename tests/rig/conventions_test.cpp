@@ -15,6 +15,7 @@
 #include "description.h"
 #include "host.h"
 #include "rig.h"
+#include "tests/host/driver_report.h"
 #include "tools/programs.h"
 
 namespace {
@@ -102,8 +103,7 @@ TEST(RigOutputErrors, EndWithTheReportAndTheDosErrorAsExitCode) {
       // VARNOSK's wait notice goes to standard error; its failure is
       // reported on standard output.
       {"--stderr=fail:5 --xms-cost=10000000", "VARNOSK", {},
-       "XMS Function Addr: 0FE1:0010\r\nXMS Version: 03.00h (3.0)\r\n"
-       "Driver Version: 3.95 (03.5Fh)\r\nHMA: Present\r\n\r\n"
+       std::string(kDefaultDriverReport) + "\r\n"
        "Query A20 Line Status Measurement\r\nWrite error 5 on standard error\r\n",
        "", 5},
   };

@@ -23,10 +23,6 @@ namespace {
 // progress), so FFh means there is none to write to.
 const uint8_t kUndecodedPort = 0xFF;
 
-// The driver's error for a disable that leaves the line on because another
-// gate holds it ("A20 still enabled").
-const uint8_t kXmsStillEnabled = 0x94;
-
 // Interrupts are off for the whole 8042 sequence, as in the AT probe: on
 // machines whose controller does not honour the command byte (emulators),
 // the keyboard interrupt would otherwise take the D0h answer from under
@@ -242,7 +238,7 @@ bool XmsAwayFromOn(const Sources& sources, Direction& away, bool& extra, uint8_t
   if (!XmsSwitch(false, away)) {
     // "A20 still enabled" (94h): the count is at none, another gate holds
     // the line.
-    if (away.code == kXmsStillEnabled) held_by = GatesHolding(0, sources);
+    if (away.code == kXmsA20StillEnabled) held_by = GatesHolding(0, sources);
     return false;
   }
   if (!DriverSaysOn()) return true;
@@ -269,7 +265,7 @@ bool XmsAwayFromOn(const Sources& sources, Direction& away, bool& extra, uint8_t
   // "A20 still enabled" has cancelled the enable all the same, and another
   // gate holds the line; any other error was a refusal: nothing was
   // cancelled.
-  extra = away.code == kXmsStillEnabled;
+  extra = away.code == kXmsA20StillEnabled;
   if (extra) held_by = GatesHolding(0, sources);
   return false;
 }

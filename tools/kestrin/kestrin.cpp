@@ -9,10 +9,12 @@
 
 namespace {
 
+const char kStatusLabel[] = "A20 Enabled: ";
+
 // The label goes out before the controller is asked, so that it is already
 // on the screen when a controller takes long to answer.
 void WriteStatusLine() {
-  WriteText("A20 Enabled: ");
+  WriteText(kStatusLabel);
   WriteLine((KbcReadOutputPort() & kKbcOutA20) != 0 ? "TRUE" : "FALSE");
 }
 

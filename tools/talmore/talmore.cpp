@@ -7,8 +7,10 @@
 
 namespace {
 
+const char kStatusLabel[] = "A20 Enabled: ";
+
 void WriteStatusLine() {
-  WriteText("A20 Enabled: ");
+  WriteText(kStatusLabel);
   WriteLine((PortIn(kPort92) & kPort92A20) != 0 ? "TRUE" : "FALSE");
 }
 

@@ -5,7 +5,16 @@
 // decides it, a pattern where it does not (the driver's address). Every
 // other peer row is a raw capture that the one judge holds (tests/peer/judge).
 
-const ADDRESS = /^XMS Function Addr: (?!0000:0000)[0-9A-F]{4}:[0-9A-F]{4}$/;
+const { screenWords } = require('../../../release/screen_words');
+
+// The labels and words as the programs' sources define them.
+const REPORT = screenWords('lib/xms_report.cpp');
+const SCAN = screenWords('tools/a20scan/a20scan.cpp');
+const SCAN_METHODS = screenWords('tools/a20scan/methods.cpp');
+const [DISABLED, ENABLED] = screenWords('lib/hex_text.cpp').StatusWord;
+
+const literal = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const ADDRESS = new RegExp(`^${literal(REPORT.kEntryLabel)}(?!0000:0000)[0-9A-F]{4}:[0-9A-F]{4}$`);
 
 // The driver DOSBox-X and DOSBox 0.74 both report.
 function dosboxDriver(hma) {
@@ -13,12 +22,12 @@ function dosboxDriver(hma) {
 }
 
 function driverLines(driver) {
-  if (!driver) return ['No XMS Driver'];
+  if (!driver) return [REPORT.kNoDriverText];
   return [
     ADDRESS,
-    `XMS Version: ${driver.version}`,
-    `Driver Version: ${driver.revision}`,
-    `HMA: ${driver.hma ? 'Present' : 'Absent'}`,
+    REPORT.kVersionLabel + driver.version,
+    REPORT.kRevisionLabel + driver.revision,
+    REPORT.kHmaLabel + (driver.hma ? REPORT.kHmaPresentText : REPORT.kHmaAbsentText),
   ];
 }
 
@@ -37,10 +46,9 @@ function needs386() {
 // written after the label. The entry state the program switches away from
 // and back to is the memory wrap's. /I shows the sources only. Exit code
 // 192 + 1 BIOS + 2 8042 + 4 port 92h + 8 XMS for the methods that work.
-const SCAN_SOURCE_LABELS = ['  XMS driver (07h):   ', '  Memory wrap (Real): ', '  8042 (AT):          ',
-  '  Port 92h (PS/2):    ', '  BIOS (2402h):       '];
-const SCAN_METHOD_LABELS = ['  BIOS (2401h/2400h): ', '  8042 (D1h):         ', '  Port 92h (bit 1):   ',
-  '  XMS (05h/06h):      '];
+const SCAN_SOURCE_LABELS = [SCAN.kXmsLabel, SCAN.kRealLabel, SCAN.kAtLabel, SCAN.kPs2Label, SCAN.kBiosStatusLabel];
+const SCAN_METHOD_LABELS = [SCAN_METHODS.kBiosLabel, SCAN_METHODS.kKbcLabel, SCAN_METHODS.kPort92Label,
+  SCAN_METHODS.kXmsLabel];
 
 function a20scan(args, driver, entry, gates, methods = []) {
   const labels = driver ? SCAN_SOURCE_LABELS : SCAN_SOURCE_LABELS.slice(1);
@@ -49,15 +57,15 @@ function a20scan(args, driver, entry, gates, methods = []) {
   lines.push('', 'A20 sources on entry:');
   [...entry].forEach((c, i) => {
     if (c !== 'E' && c !== 'D' && c !== 'N') throw new Error(`state letter ${c} in "${entry}"`);
-    lines.push(labels[i] + { E: 'Enabled', D: 'Disabled', N: 'not supported' }[c]);
+    lines.push(labels[i] + { E: ENABLED, D: DISABLED, N: SCAN.kNotSupported }[c]);
   });
-  lines.push(`  BIOS gates (2403h): ${gates}`);
+  lines.push(SCAN.kBiosSupportLabel + gates);
   if (words(args).some((w) => w === '/I' || w === '/i')) return { stdout: lines, exitCode: 0 };
   if (methods.length !== 4) throw new Error('A20SCAN needs four method lines');
   const on = entry[driver ? 1 : 0] === 'E';
-  lines.push('', `Methods, each switched to ${on ? 'Disabled' : 'Enabled'} and back:`);
+  lines.push('', `Methods, each switched to ${on ? DISABLED : ENABLED} and back:`);
   methods.forEach((m, i) => lines.push(SCAN_METHOD_LABELS[i] + m));
-  lines.push('', `A20 is ${on ? 'Enabled' : 'Disabled'} again, as on entry.`);
+  lines.push('', `A20 is ${on ? ENABLED : DISABLED} again, as on entry.`);
   if (driver) {
     lines.push("The BIOS, 8042 and port 92h tests went behind the XMS driver's back:",
       'its own A20 count is untouched by them.');

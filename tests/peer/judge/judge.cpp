@@ -98,7 +98,7 @@ std::vector<Capture> Simulate(const std::string& description,
     // The end state as a program reads it: under a V86 manager the wrap
     // test, port 92h and the 8042's D0h all show its emulated bit.
     capture.line_on = sim::A20Seen(pc) ? 1 : 0;
-    capture.port92_bit = (sim::ReadPort(pc, 0x92) >> 1) & 1;
+    capture.port92_bit = (sim::ReadPort(pc, kPort92) >> 1) & 1;
     bool kbc_bit = sim::V86Active(pc) ? pc.v86.a20 : sim::ReadBackA20(pc.board, pc.board.kbc_a20);
     capture.kbc_bit = kbc_bit ? 1 : 0;
     if (!result.fault.empty()) capture.stderr_bytes += "machine fault: " + result.fault;
