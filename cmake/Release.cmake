@@ -79,10 +79,14 @@ add_test(NAME release.reproducible
   COMMAND bash ${A20_RELEASE_TEST_DIR}/reproducible.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
 add_test(NAME release.floppy_in_dosbox
   COMMAND bash ${A20_RELEASE_TEST_DIR}/floppy_in_dosbox.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
-set_tests_properties(release.contents release.reproducible release.floppy_in_dosbox PROPERTIES
+# Nothing that ships is built from tests/: the same files from a tree without it.
+add_test(NAME release.without_tests
+  COMMAND bash ${A20_RELEASE_TEST_DIR}/without_tests.sh ${CMAKE_BINARY_DIR} ${A20_RELEASE_DIST})
+set_tests_properties(release.contents release.reproducible release.floppy_in_dosbox
+  release.without_tests PROPERTIES
   FIXTURES_REQUIRED a20_release_files LABELS release TIMEOUT 300)
-# The second build is the longest of them: start it early.
-set_tests_properties(release.reproducible PROPERTIES COST 60)
+# The second builds are the longest of them: start them early.
+set_tests_properties(release.reproducible release.without_tests PROPERTIES COST 60)
 
 # A clone with core.autocrlf=true checks out the files as stored.
 add_test(NAME release.line_ends COMMAND bash ${A20_RELEASE_TEST_DIR}/line_ends.sh)

@@ -23,7 +23,7 @@ const path = require('path');
 
 const ROOT = path.resolve(__dirname, '..');
 const { BASE_CONF } = require(path.join(ROOT, 'release/dosboxx/runner.js'));
-const { WIRED_MACHINES } = require(path.join(ROOT, 'tests/peer/dosboxx/matrix.js'));
+const { DOSBOXX_MACHINES } = require(path.join(ROOT, 'release/dosboxx/machines.js'));
 const report = require(path.join(ROOT, 'release/report/report.js'));
 const SUGGESTED = require('./suggested.js');
 
@@ -57,12 +57,12 @@ function nav(pages, here) {
 // emulator starts as, so the page shows what that machine's rows show; the
 // floppy as A:, its files (dos.js reads them from the image) as C:.
 function dosboxConf(version, backend) {
-  const machine = WIRED_MACHINES.find((m) => m.id === SUGGESTED.BACKENDS[backend].peerMachine);
+  const machine = DOSBOXX_MACHINES[SUGGESTED.BACKENDS[backend].peerMachine];
   const sections = {};
   for (const [section, keys] of Object.entries(BASE_CONF)) sections[section] = { ...keys };
   // DOSBox 0.74's peer machine runs Debian's DOSBox with its own settings;
   // the page's DOSBox takes the common ones.
-  if (machine && machine.backend === 'dosboxx') {
+  if (machine) {
     for (const [key, value] of Object.entries(machine.settings)) {
       const [section, name] = key.split('.');
       (sections[section] = sections[section] || {})[name] = value;

@@ -234,7 +234,9 @@ function gates(cells, port92Back, kbcBack) {
 
 // DORVANT E twice, then D, in one session: the line after the disable.
 function count(cells) {
-  const stand = cells.find((c) => c.driver);
+  // The boot loader's stand-in driver: a column of its own; a real DOS's
+  // driver is read from its rows like an emulator's.
+  const stand = cells.find((c) => c.driver && !c.oneMachine);
   if (stand) return value('—', [], '', stand.driver);
   const bySession = {};
   for (const c of cells.filter((x) => x.session && x.program === 'DORVANT')) {
@@ -323,8 +325,10 @@ function summarize(machines, cells) {
   const groups = [];
   for (const m of machines) {
     const mine = cells.filter((c) => c.machine === m.id);
-    // A column of sessions only (each a20= mode in turn) is no one machine.
-    if (!mine.some((c) => !c.session)) continue;
+    // A column of sessions only (each a20= mode in turn) is no one machine,
+    // unless its rows say they all ran on one (a FreeDOS configuration,
+    // booted once for each session).
+    if (!mine.some((c) => !c.session || c.oneMachine)) continue;
     const key = mine[0].emulator || m.id;
     let g = groups.find((x) => x.key === key);
     if (!g) {

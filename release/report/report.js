@@ -89,9 +89,10 @@ function rowsOf(cells, program) {
 }
 
 function cellText(c) {
-  let text = c.stdout === null || c.stdout === undefined ? '(no output)' : c.stdout.replace(/\r\n$/, '');
+  let text = c.hangs ? '(never returns: a time limit ended the machine)'
+    : c.stdout === null || c.stdout === undefined ? '(no output)' : c.stdout.replace(/\r\n$/, '');
   if (c.stderr) text += '\n[standard error]\n' + c.stderr.replace(/\r\n$/, '');
-  if (c.exitCode !== 0 && c.exitCode !== undefined) text += `\n[exit code ${c.exitCode}]`;
+  if (c.exitCode !== 0 && c.exitCode !== undefined && !c.hangs) text += `\n[exit code ${c.exitCode}]`;
   const hex = (n) => n.toString(16).toUpperCase().padStart(2, '0') + 'h';
   // What the machine showed after the program beyond its output (raw
   // facts, not judged: the simulated PC has no keyboard buffer, no IRQ1).
@@ -105,6 +106,7 @@ function cellText(c) {
   if (end.takes60 === undefined && end.line !== undefined && c.program === 'KESTRIN' && typeof end.kbcCommand === 'number') {
     text += `\n[8042 command byte after it: ${hex(end.kbcCommand)}]`;
   }
+  if (c.note) text += `\n[${c.note}]`;
   return text.replace(/\r\n/g, '\n');
 }
 
@@ -425,7 +427,8 @@ function comparableCell(c) {
     .replace(/[0-9]+ in [0-9]+\.[0-9]+ seconds/g, 'COUNT')
     .replace(/XMS Function Addr: [0-9A-F]{4}:[0-9A-F]{4}/g, 'XMS Function Addr: SEG:OFF'));
   return JSON.stringify({ stdout: text(c.stdout), stderr: text(c.stderr), exitCode: c.exitCode,
-    differs: text(c.differs), result: c.result, end: comparableEnd(c.end) });
+    differs: text(c.differs), result: c.result, end: comparableEnd(c.end), hangs: Boolean(c.hangs),
+    note: c.note || '' });
 }
 
 function keyed(cells) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -180,9 +181,13 @@ bool WriteBochsFiles(const fs::path& dir, const fs::path& image, std::string* er
 }
 
 // Runs the emulator with its standard output and error in files; false when
-// it had to be stopped at the time limit.
+// it had to be stopped at the time limit, or because `watched` stood still
+// longer than stall_limit says for what it holds (*stalled then true).
 bool RunEmulator(const std::vector<std::string>& command, const fs::path& out,
-                 const fs::path& err, int timeout_seconds, int* status) {
+                 const fs::path& err, int timeout_seconds, int* status,
+                 const fs::path& watched = fs::path(),
+                 const std::function<int(const std::string&)>& stall_limit = nullptr,
+                 bool* stalled = nullptr) {
   pid_t pid = fork();
   if (pid == 0) {
     int in_fd = open("/dev/null", O_RDONLY);
@@ -204,11 +209,30 @@ bool RunEmulator(const std::vector<std::string>& command, const fs::path& out,
     *status = -1;
     return true;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  auto now = std::chrono::steady_clock::now();
+  auto deadline = now + std::chrono::seconds(timeout_seconds);
+  auto moved = now;
+  std::uintmax_t watched_bytes = 0;
+  int stall_seconds = stall_limit ? stall_limit("") : 0;
   for (;;) {
     pid_t done = waitpid(pid, status, WNOHANG);
     if (done == pid) return true;
-    if (std::chrono::steady_clock::now() > deadline) {
+    now = std::chrono::steady_clock::now();
+    if (stall_limit) {
+      std::error_code ignored;
+      std::uintmax_t bytes = fs::file_size(watched, ignored);
+      if (ignored) bytes = 0;
+      if (bytes != watched_bytes) {
+        watched_bytes = bytes;
+        moved = now;
+        std::string so_far;
+        ReadBytes(watched, &so_far);
+        stall_seconds = stall_limit(so_far);
+      }
+    }
+    bool stood_still = stall_seconds > 0 && now > moved + std::chrono::seconds(stall_seconds);
+    if (now > deadline || stood_still) {
+      if (stood_still && stalled != nullptr) *stalled = true;
       kill(pid, SIGKILL);
       waitpid(pid, status, 0);
       return false;
@@ -335,6 +359,48 @@ void DecodeStream(const std::string& stream, Result* result) {
   } else {
     result->ran = true;
   }
+}
+
+Boot BootImage(const std::string& machine, const std::string& image, const BootLimits& limits) {
+  Boot boot;
+  if (FindMachine(machine) == nullptr || IsV86(machine)) {
+    boot.error = "no floppy boot on machine " + machine;
+    return boot;
+  }
+  char dir_template[] = "/tmp/a20boot.XXXXXX";
+  const char* made = mkdtemp(dir_template);
+  if (made == nullptr) {
+    boot.error = "cannot make a temporary folder";
+    return boot;
+  }
+  const fs::path dir(made);
+  const fs::path stream = dir / "debugport.bin", out = dir / "emulator.out",
+                 err = dir / "emulator.err";
+  std::vector<std::string> command;
+  bool ready = true;
+  if (IsQemu(machine)) {
+    command = QemuCommand(machine.substr(5), image, stream, false);
+  } else {
+    ready = WriteBochsFiles(dir, image, &boot.error);
+    command = {kBochs, "-q", "-f", (dir / "bochsrc").string(), "-rc",
+               (dir / "bochs.cmd").string()};
+  }
+  if (ready) {
+    auto began = std::chrono::steady_clock::now();
+    const fs::path& written = IsQemu(machine) ? stream : out;
+    boot.finished = RunEmulator(command, out, err, limits.timeout_seconds, &boot.status,
+                                written, limits.stall_seconds, &boot.stalled);
+    boot.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ReadBytes(written, &boot.stream);
+    ReadBytes(err, &boot.emulator_error);
+    if (boot.emulator_error.size() > 2000) boot.emulator_error.resize(2000);
+    boot.emulator_error = command[0] + ", exit status " +
+                          std::to_string(WIFEXITED(boot.status) ? WEXITSTATUS(boot.status) : -1) +
+                          "\n" + boot.emulator_error;
+  }
+  std::error_code ignored;
+  if (std::getenv("A20_BOOT_KEEP") == nullptr) fs::remove_all(dir, ignored);
+  return boot;
 }
 
 Result Run(const Request& request) {

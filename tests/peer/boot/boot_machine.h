@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,26 @@ std::string TailOf(const std::string& args);
 
 // Splits the loader's debug port stream (exposed for its tests).
 void DecodeStream(const std::string& stream, Result* result);
+
+// A floppy image of one's own booted on QEMU or Bochs (not v86), with the
+// debug port E9h's stream as the result: the machine runs until it powers
+// itself off, or until a limit ends it.
+struct BootLimits {
+  int timeout_seconds = 120;  // the whole run
+  // How long the stream may stand still, given what it holds so far (0 or
+  // none: no limit).
+  std::function<int(const std::string& stream)> stall_seconds;
+};
+struct Boot {
+  std::string stream;          // what reached port E9h
+  bool finished = false;       // the emulator ended by itself
+  bool stalled = false;        // ended because the stream stood still
+  int status = -1;             // the emulator's wait status
+  double seconds = 0;          // wall time of the emulator
+  std::string emulator_error;  // its command and standard error
+  std::string error;           // why it could not be started
+};
+Boot BootImage(const std::string& machine, const std::string& image, const BootLimits& limits);
 
 // Whether the emulator a machine needs is installed.
 bool EmulatorInstalled(const std::string& machine);

@@ -30,6 +30,7 @@
 //     gate globally and always succeed (no local count).
 
 const X = require('./expect');
+const { DOSBOXX_MACHINES } = require('../../../release/dosboxx/machines');
 
 // Every machine here is one the simulated PC can be wired as: its rows are
 // raw captures, and the one judge (tests/peer/judge, ctest
@@ -47,19 +48,20 @@ const wiredAs = (base, quirks) => ({
   real: `${base} --a20-gates=or`,
 });
 const DX_LATCH = '--xms-check=none --a20-gates=one-latch';
-const dx = (id, title, settings, base, quirks = DX_LATCH) =>
-  ({ id, title, backend: 'dosboxx', settings, ...wiredAs(base, quirks) });
+// A DOSBox-X machine (its title and settings: release/dosboxx/machines.js)
+// wired as the simulated PC's base with these quirks.
+const dx = (id, base, quirks = DX_LATCH) => {
+  const { title, settings } = DOSBOXX_MACHINES[id];
+  return { id, title, backend: 'dosboxx', settings, ...wiredAs(base, quirks) };
+};
 const NOHMA = `${DX_DRIVER} --hma=absent`;
 const WIRED_MACHINES = [
-  dx('dosboxx', 'DOSBox-X (emulators 8.4.2), XMS, DOS in HMA, a20=mask', {}, `${DX_DRIVER} --hma=present --dos=high`),
-  dx('dosboxx-nohma', 'DOSBox-X, XMS, hma=false', { 'dos.hma': 'false' }, NOHMA),
-  dx('dosboxx-noxms', 'DOSBox-X, xms=false', { 'dos.xms': 'false' }, '--xms=absent'),
-  dx('dosboxx-a20on', 'DOSBox-X, XMS, hma=false, a20=on', { 'dos.hma': 'false', 'dosbox.a20': 'on' }, NOHMA,
-    '--xms-check=none --a20-gates=locked-on'),
-  dx('dosboxx-a20off', 'DOSBox-X, XMS, hma=false, a20=off', { 'dos.hma': 'false', 'dosbox.a20': 'off' }, NOHMA,
-    '--xms-check=none --a20-gates=locked-off'),
-  dx('dosboxx-onfake', 'DOSBox-X, XMS, hma=false, a20=on_fake', { 'dos.hma': 'false', 'dosbox.a20': 'on_fake' }, NOHMA,
-    `${DX_LATCH} --a20-wrap=never`),
+  dx('dosboxx', `${DX_DRIVER} --hma=present --dos=high`),
+  dx('dosboxx-nohma', NOHMA),
+  dx('dosboxx-noxms', '--xms=absent'),
+  dx('dosboxx-a20on', NOHMA, '--xms-check=none --a20-gates=locked-on'),
+  dx('dosboxx-a20off', NOHMA, '--xms-check=none --a20-gates=locked-off'),
+  dx('dosboxx-onfake', NOHMA, `${DX_LATCH} --a20-wrap=never`),
   // DOSBox 0.74: no INT 15h A20 service; a driver without a local count
   // that switches the one gate at every call and always answers success.
   { id: 'dosbox074', title: 'DOSBox 0.74-3 (Debian), XMS', backend: 'dosbox074', settings: {}, scan: false,

@@ -49,6 +49,10 @@ std::string Parting(const Machines& row, const Command& command, const Capture& 
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
   std::string sentence = "On " + row.real_title + ", " + CommandText(command);
+  if (peer.hung) {
+    return sentence + " ends with exit code " + std::to_string(real.exit_code) + " where " +
+           row.peer_title + " never returns.";
+  }
   if (i < a.size() || i < b.size()) {
     std::string theirs = i < a.size() ? "\"" + a[i] + "\"" : "nothing more";
     std::string ours = i < b.size() ? "\"" + b[i] + "\"" : "nothing more";
@@ -58,7 +62,13 @@ std::string Parting(const Machines& row, const Command& command, const Capture& 
          row.peer_title + " ends with " + std::to_string(peer.exit_code) + ".";
 }
 
+// A run the simulated PC ended as a machine fault (Simulate's stderr line).
+bool Faulted(const Capture& run) {
+  return run.exit_code < 0 && run.stderr_bytes.find("machine fault: ") != std::string::npos;
+}
+
 bool SameScreen(const Capture& a, const Capture& b) {
+  if (a.hung || b.hung) return (a.hung || Faulted(a)) == (b.hung || Faulted(b));
   return Comparable(a.stdout_bytes) == Comparable(b.stdout_bytes) && a.exit_code == b.exit_code;
 }
 
@@ -112,6 +122,14 @@ namespace {
 void JudgeOne(const Command& command, const Capture& peer, Verdict& verdict) {
   std::vector<std::string>& faults = verdict.faults;
   const Capture& wired_run = verdict.wired;
+  if (peer.hung) {
+    if (!Faulted(wired_run)) {
+      faults.push_back(CommandText(command) + ": never returns on the emulator, the simulated "
+                       "PC wired as it ends it with exit code " +
+                       std::to_string(wired_run.exit_code));
+    }
+    return;
+  }
   std::string ours = Comparable(peer.stdout_bytes), wired = Comparable(wired_run.stdout_bytes);
   if (ours != wired) {
     faults.push_back(CommandText(command) + ": standard output differs from the simulated PC "

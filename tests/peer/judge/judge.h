@@ -20,6 +20,10 @@ struct Capture {
   std::string stderr_bytes;
   bool stderr_known = true;  // false where the peer cannot see standard error
   int exit_code = -1;
+  // The program never returned: the machine was ended at a time limit, so
+  // nothing it wrote and no exit code is known. The simulated PC must end
+  // the same command with a machine fault.
+  bool hung = false;
   // The machine after the program, where the peer can tell it (the boot
   // loader's end line); unknown fields stay -1.
   int line_on = -1;     // the wrap test

@@ -65,6 +65,8 @@ judge::Capture CaptureOf(const judge::Json& cell) {
   capture.stderr_bytes = cell.Str("stderr");
   capture.stderr_known = !cell.IsNull("stderr");
   capture.exit_code = cell.Int("exitCode", -1);
+  const judge::Json* hangs = cell.Find("hangs");
+  capture.hung = hangs != nullptr && hangs->kind == judge::Json::Bool && hangs->boolean;
   if (const judge::Json* end = cell.Find("end"); end != nullptr && end->kind == judge::Json::Object) {
     capture.line_on = end->Int("line", -1);
     int port92 = end->Int("port92", -1), kbc = end->Int("kbcOut", -1);
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
         judge::Json& cell = file.cells[session[k]];
         const judge::Verdict& verdict = verdicts[k];
         std::vector<std::string> faults = verdict.faults;
-        if (cell.IsNull("stdout")) faults = {"nothing was captured"};
+        if (cell.IsNull("stdout") && !captures[k].hung) faults = {"nothing was captured"};
         bool have_real = !machines.real.empty();
         if (write) {
           cell.Set("differs", judge::Json::Of(verdict.differs));

@@ -97,6 +97,34 @@ test('a row\'s view: each machine\'s output beside the real AT\'s, the commands 
   }
 });
 
+test('a run that never returned says so, and a column of one machine\'s sessions is a machine', () => {
+  const dir = peersDir({
+    'cells/f.jsonl': [
+      cell({ machine: 'f', program: 'TALMORE', args: 'D', session: 'each in turn', oneMachine: true, stdout: null,
+        stderr: null, exitCode: null, hangs: true, emulator: 'QEMU with FreeDOS' }),
+      cell({ machine: 'f', program: 'A20SCAN', session: 'each in turn, boot 2', oneMachine: true, exitCode: 199,
+        stdout: '  XMS (05h/06h):      no effect (off: error 94h)\r\n', emulator: 'QEMU with FreeDOS',
+        note: 'not judged: no model' }),
+    ],
+    'cells/s.jsonl': [
+      cell({ machine: 's', program: 'A20SCAN', session: 'a20=on', stdout: '  XMS (05h/06h):      works\r\n' }),
+    ],
+  });
+  try {
+    build(dir, []);
+    const md = fs.readFileSync(path.join(dir, 'REPORT.md'), 'utf8');
+    assert.match(md, /\(never returns: a time limit ended the machine\)/);
+    assert.doesNotMatch(md, /\(never returns[^|]*\[exit code/);
+    assert.match(md, /no effect \(off: error 94h\)<br>\[exit code 199\]<br>\[not judged: no model\]/);
+    const { machines, cells } = collect(dir);
+    const groups = summarize(machines, cells);
+    assert.deepStrictEqual(groups.map((g) => g.title), ['QEMU with FreeDOS']);
+    assert.strictEqual(groups[0].values.xms.text, 'no effect');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('session files are joined in the sessions\' order, a broken line is named', () => {
   const dir = peersDir({
     'parts/m/zeta.jsonl': [cell({ machine: 'm', program: 'TALMORE', stdout: 'first\r\n' })],

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Nothing that ships is built from tests/: a copy of the tree without
+# tests/ configures (the tests off), builds what the release needs and
+# writes the same release files as the files in DIST (built from BUILD).
+# The FreeDOS package's sources archive holds the files that are there, so
+# of that package every entry but SOURCES.ZIP is compared, and the archive
+# is checked to hold nothing of tests/.
+#
+#   without_tests.sh BUILD_DIR DIST_DIR
+set -uo pipefail
+. "$(dirname "$0")/common.sh" "$1" "$2"
+
+other="$scratch/no-tests/a20"
+mkdir -p "$(dirname "$other")"
+git clone -q --no-checkout "$root" "$other" || { check_failed "git clone"; finish; }
+git -C "$other" fetch -q origin HEAD && git -C "$other" checkout -q FETCH_HEAD ||
+  { check_failed "git checkout of the tree's HEAD"; finish; }
+# The tree's tracked files as they are now (uncommitted edits count), then
+# tests/ taken away.
+present=()
+while IFS= read -r -d '' f; do
+  [ -f "$root/$f" ] && present+=("$f")
+done < <(git -C "$root" ls-files -z)
+printf '%s\0' "${present[@]}" | (cd "$root" && tar --null -T - -cf -) | (cd "$other" && tar -xf -)
+rm -rf "$other/tests"
+
+(
+  export WATCOM="$A20_WATCOM"
+  cmake -S "$other" -B "$other/build" -G Ninja -DA20_SANITIZE=OFF > "$scratch/configure.log" 2>&1 &&
+    cmake --build "$other/build" --target release_programs > "$scratch/build.log" 2>&1 &&
+    bash "$other/scripts/release.sh" --no-build --no-sample-check \
+      --build "$other/build" --dist "$other/dist" > "$scratch/release.log" 2>&1
+) || {
+  tail -n 20 "$scratch"/*.log >&2
+  check_failed "the release build without tests/ failed"
+  finish
+}
+grep -q "A20_TESTS:BOOL=OFF" "$other/build/CMakeCache.txt" ||
+  check_failed "the build without tests/ did not configure with A20_TESTS off"
+
+for f in A20TOOLS.ZIP A20TOOLS.IMG A20SITE.ZIP; do
+  cmp "$dist/$f" "$other/dist/$f" >&2 || check_failed "$f differs without tests/"
+done
+# Entry by entry, name and CRC, SOURCES.ZIP aside.
+entries() { unzip -v "$1" | awk 'NF == 8 && $7 ~ /^[0-9a-f]+$/ && $8 !~ /SOURCES\.ZIP$/ {print $7, $8}'; }
+if ! diff <(entries "$dist/$freedos") <(entries "$other/dist/$freedos") >&2; then
+  check_failed "$freedos differs without tests/ (beyond its sources archive)"
+fi
+unzip -p "$other/dist/$freedos" SOURCE/A20TOOLS/SOURCES.ZIP > "$scratch/sources.zip"
+if zipinfo -1 "$scratch/sources.zip" | grep -q '^tests/'; then
+  check_failed "the sources archive of a tree without tests/ holds tests/"
+fi
+finish
