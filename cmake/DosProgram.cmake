@@ -59,10 +59,11 @@ function(_a20_dos_compile_rule out_var)
   set(${out_var} "${object}" PARENT_SCOPE)
 endfunction()
 
-# The checks and the default that every DOS program's arguments share: an
-# 8.3 base name, and the stack size unless given.
-# A macro, so that it sets ARG_STACK in its caller's scope.
-macro(_a20_dos_program_name_and_stack caller)
+# The checks, defaults and places that every DOS program's arguments give:
+# an 8.3 base name, the stack size and the output folder unless given, and
+# from them object_dir, exe and map. A macro, so that it sets these in its
+# caller's scope.
+macro(_a20_dos_program_arguments caller)
   string(LENGTH "${NAME}" _a20_name_length)
   if(NOT NAME MATCHES "^[A-Z0-9_]+$" OR _a20_name_length GREATER 8)
     message(FATAL_ERROR "${caller}(${NAME}): a DOS name of 1 to 8 upper-case letters, digits or _")
@@ -70,6 +71,12 @@ macro(_a20_dos_program_name_and_stack caller)
   if(NOT ARG_STACK)
     set(ARG_STACK ${A20_DOS_STACK_SIZE})
   endif()
+  if(NOT ARG_OUTPUT_DIRECTORY)
+    set(ARG_OUTPUT_DIRECTORY "${A20_DOS_OUTPUT_DIR}")
+  endif()
+  set(object_dir "${ARG_OUTPUT_DIRECTORY}/${NAME}.obj")
+  set(exe "${ARG_OUTPUT_DIRECTORY}/${NAME}.EXE")
+  set(map "${ARG_OUTPUT_DIRECTORY}/${NAME}.map")
 endmacro()
 
 # The program's target dos_<NAME>, built with the .EXE:

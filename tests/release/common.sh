@@ -32,6 +32,25 @@ for f in "${flat_files[@]}"; do
 done
 pkg_files+=(SOURCE/A20TOOLS/SOURCES.ZIP)
 
+# clone_tree DIR: a clone of the tree's HEAD in DIR (HEAD itself, which need
+# not be on a branch: a CI checkout is often detached) holding the tree's
+# tracked files as they stand, so that uncommitted edits count as well.
+clone_tree() {
+  local other="$1" f present=() gone=()
+  mkdir -p "$(dirname "$other")"
+  git clone -q --no-checkout "$root" "$other" || { check_failed "git clone"; return 1; }
+  git -C "$other" fetch -q origin HEAD && git -C "$other" checkout -q FETCH_HEAD ||
+    { check_failed "git checkout of the tree's HEAD"; return 1; }
+  [ "$(git -C "$other" rev-parse HEAD)" = "$(git -C "$root" rev-parse HEAD)" ] ||
+    { check_failed "the clone is not at the tree's HEAD"; return 1; }
+  while IFS= read -r -d '' f; do
+    if [ -f "$root/$f" ]; then present+=("$f"); else gone+=("$f"); fi
+  done < <(git -C "$root" ls-files -z)
+  printf '%s\0' "${present[@]}" | (cd "$root" && tar --null -T - -cf -) | (cd "$other" && tar -xf -)
+  printf '%s\0' "${present[@]}" | git -C "$other" add --pathspec-from-file=- --pathspec-file-nul
+  for f in "${gone[@]+"${gone[@]}"}"; do rm -f "$other/$f"; done
+}
+
 failures=0
 check_failed() {
   echo "FAILED: $*" >&2

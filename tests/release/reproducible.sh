@@ -11,21 +11,7 @@ set -uo pipefail
 . "$(dirname "$0")/common.sh" "$1" "$2"
 
 other="$scratch/elsewhere/a20-second-build"
-mkdir -p "$(dirname "$other")"
-git clone -q --no-checkout "$root" "$other" || { check_failed "git clone"; finish; }
-# HEAD itself, which need not be on a branch (a CI checkout is often detached).
-git -C "$other" fetch -q origin HEAD && git -C "$other" checkout -q FETCH_HEAD ||
-  { check_failed "git checkout of the tree's HEAD"; finish; }
-[ "$(git -C "$other" rev-parse HEAD)" = "$(git -C "$root" rev-parse HEAD)" ] ||
-  { check_failed "the clone is not at the tree's HEAD"; finish; }
-# The tree's tracked files as they are now, not as committed.
-present=() gone=()
-while IFS= read -r -d '' f; do
-  if [ -f "$root/$f" ]; then present+=("$f"); else gone+=("$f"); fi
-done < <(git -C "$root" ls-files -z)
-printf '%s\0' "${present[@]}" | (cd "$root" && tar --null -T - -cf -) | (cd "$other" && tar -xf -)
-printf '%s\0' "${present[@]}" | git -C "$other" add --pathspec-from-file=- --pathspec-file-nul
-for f in "${gone[@]+"${gone[@]}"}"; do rm -f "$other/$f"; done
+clone_tree "$other" || finish
 
 # Another build folder, configured from scratch, with everything a careless
 # script could let leak into the files set differently.

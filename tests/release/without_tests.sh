@@ -11,17 +11,7 @@ set -uo pipefail
 . "$(dirname "$0")/common.sh" "$1" "$2"
 
 other="$scratch/no-tests/a20"
-mkdir -p "$(dirname "$other")"
-git clone -q --no-checkout "$root" "$other" || { check_failed "git clone"; finish; }
-git -C "$other" fetch -q origin HEAD && git -C "$other" checkout -q FETCH_HEAD ||
-  { check_failed "git checkout of the tree's HEAD"; finish; }
-# The tree's tracked files as they are now (uncommitted edits count), then
-# tests/ taken away.
-present=()
-while IFS= read -r -d '' f; do
-  [ -f "$root/$f" ] && present+=("$f")
-done < <(git -C "$root" ls-files -z)
-printf '%s\0' "${present[@]}" | (cd "$root" && tar --null -T - -cf -) | (cd "$other" && tar -xf -)
+clone_tree "$other" || finish
 rm -rf "$other/tests"
 
 (
