@@ -59,9 +59,14 @@ for runner in a20sim-run a20rig-run; do
     out=$(mktemp)
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/$runner" "$@" \
       > /dev/null 2> "$out" || true
-    count=$(awk '/Collected :/ { print $NF }' "$out")
+    # An address-sanitized build does not run under valgrind at all: no count.
+    if grep -q "ASan runtime" "$out"; then
+      count="not counted (valgrind cannot run an address-sanitized build)"
+    else
+      count=$(awk '/Collected :/ { print $NF }' "$out")
+      [ -n "$count" ] && count="$count (callgrind Ir)"
+    fi
     rm -f "$out"
-    [ -n "$count" ] && count="$count (callgrind Ir)"
   elif command -v perf > /dev/null 2>&1; then
     count=$(perf stat -x, -e instructions:u "$build/$runner" "$@" 2>&1 >/dev/null |
               awk -F, '/instructions/ { print $1 }' | tail -1)

@@ -51,6 +51,20 @@ clone_tree() {
   for f in "${gone[@]+"${gone[@]}"}"; do rm -f "$other/$f"; done
 }
 
+# release_from DIR: configures DIR/build from scratch (with the first
+# build's Open Watcom: a copy has no ../shared beside it), builds what the
+# release needs and writes its files to DIR/dist; the logs go to $scratch,
+# and their ends to standard error when a step fails.
+release_from() {
+  local other="$1"
+  WATCOM="$A20_WATCOM" cmake -S "$other" -B "$other/build" -G Ninja -DA20_SANITIZE=OFF \
+      > "$scratch/configure.log" 2>&1 &&
+    cmake --build "$other/build" --target release_programs > "$scratch/build.log" 2>&1 &&
+    bash "$other/scripts/release.sh" --no-build --no-sample-check \
+      --build "$other/build" --dist "$other/dist" > "$scratch/release.log" 2>&1 ||
+    { tail -n 20 "$scratch"/*.log >&2; return 1; }
+}
+
 failures=0
 check_failed() {
   echo "FAILED: $*" >&2

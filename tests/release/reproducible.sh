@@ -19,16 +19,9 @@ clone_tree "$other" || finish
   umask 077
   # (a POSIX zone string: UTC+14 with or without tzdata)
   export TZ=XYZ-14 LANG=de_DE.UTF-8 LC_ALL= HOME="$scratch/home"
-  # The same Open Watcom as the first build: the clone has no ../shared
-  # beside it.
-  export WATCOM="$A20_WATCOM"
   mkdir -p "$HOME"
-  cmake -S "$other" -B "$other/build" -G Ninja -DA20_SANITIZE=OFF > "$scratch/configure.log" 2>&1 &&
-    cmake --build "$other/build" --target release_programs > "$scratch/build.log" 2>&1 &&
-    bash "$other/scripts/release.sh" --no-build --no-sample-check \
-      --build "$other/build" --dist "$other/dist" > "$scratch/release.log" 2>&1
+  release_from "$other"
 ) || {
-  tail -n 20 "$scratch"/*.log >&2
   check_failed "the second release build failed"
   finish
 }

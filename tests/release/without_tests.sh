@@ -14,14 +14,7 @@ other="$scratch/no-tests/a20"
 clone_tree "$other" || finish
 rm -rf "$other/tests"
 
-(
-  export WATCOM="$A20_WATCOM"
-  cmake -S "$other" -B "$other/build" -G Ninja -DA20_SANITIZE=OFF > "$scratch/configure.log" 2>&1 &&
-    cmake --build "$other/build" --target release_programs > "$scratch/build.log" 2>&1 &&
-    bash "$other/scripts/release.sh" --no-build --no-sample-check \
-      --build "$other/build" --dist "$other/dist" > "$scratch/release.log" 2>&1
-) || {
-  tail -n 20 "$scratch"/*.log >&2
+release_from "$other" || {
   check_failed "the release build without tests/ failed"
   finish
 }

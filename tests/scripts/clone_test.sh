@@ -5,7 +5,8 @@
 # ./run.sh TALMORE E stops with the one message that says what is missing;
 # once it is back the same command, in the same tree, configures, fetches,
 # builds only the simulated PC's runner and prints TALMORE's output; --exe
-# adds only the rig and TALMORE.EXE.
+# adds only the rig and TALMORE.EXE. Configured with the tests, the FreeDOS
+# rows, whose pieces are not there either, are skipped with one line.
 #
 #   clone_test.sh SOURCE_DIR WPP SIM_RUN SCRATCH_DIR
 # WPP: this build's compiler, from which the snapshot is made; SIM_RUN: this
@@ -99,6 +100,20 @@ else
     [ ! -e "$built/$absent" ] || fail "run.sh --exe TALMORE E built $absent"
   done
 fi
+# The whole suite's configure in the clone: the FreeDOS rows, whose kernel
+# and drivers would come from ../shared/peers/freedos, are one skipped test
+# with one line that says what is missing, never a failure.
+(cd "$tree" && env -u WATCOM -u A20_WATCOM_ARCHIVE -u A20_FREEDOS_DIR PATH="$path" \
+   XDG_CACHE_HOME="$scratch/cache" A20_WATCOM_URL="$url" A20_WATCOM_SHA256="$sha" \
+   cmake -S "$tree" -B "$scratch/full" -G Ninja -DA20_SANITIZE=OFF > "$scratch/full.log" 2>&1) ||
+  { fail "the clone did not configure with the tests:"; tail -n 20 "$scratch/full.log" >&2; }
+skips=$(grep -c "FreeDOS rows skipped: $scratch/pub/shared/peers/freedos lacks KERNEL.SYS" "$scratch/full.log")
+[ "$skips" -eq 1 ] || fail "configuring said $skips lines about the missing FreeDOS pieces"
+ctest --test-dir "$scratch/full" -R '^freedos_rows$' > "$scratch/freedos.log" 2>&1 ||
+  fail "the skipped FreeDOS rows failed: $(cat "$scratch/freedos.log")"
+grep -q "freedos_rows .*Skipped" "$scratch/freedos.log" ||
+  fail "the FreeDOS rows were not reported as skipped: $(cat "$scratch/freedos.log")"
+
 # One download in all: the failed configure reached no server, the others
 # took the cache.
 [ "$(grep -c 'ow-snapshot' "$scratch/requests.log")" -eq 1 ] ||

@@ -48,6 +48,9 @@
 #ifndef A20_BOOT_CELL_PARTS
 #error "A20_BOOT_CELL_PARTS must name the folder of the rows' report cells"
 #endif
+#ifndef A20_SPIN
+#error "A20_SPIN must name SPIN.EXE, a program that never returns"
+#endif
 #ifndef A20_FREEDOS_PIECES
 #error "A20_FREEDOS_PIECES must name the folder of FreeDOS's kernel and drivers"
 #endif
@@ -392,6 +395,47 @@ INSTANTIATE_TEST_SUITE_P(Machines, FreedosPeer, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<Case>& param_info) {
                            return TestName(ColumnId(param_info.param) + "_" +
                                            param_info.param.session->id);
+                         });
+
+// The shell's own limit: a program that never returns with interrupts on
+// (SPIN.EXE, "sti; jmp $") is ended by the shell's INT 08h count, which
+// says so and powers off; the host's limit is not needed, and the command
+// before it is reported as usual.
+class FreedosShell : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!boot::EmulatorInstalled(GetParam())) {
+      GTEST_SKIP() << "the emulator for " << GetParam() << " is not installed";
+    }
+    std::string missing = freedos::MissingPieces(A20_FREEDOS_PIECES);
+    if (!missing.empty()) GTEST_SKIP() << A20_FREEDOS_PIECES << " lacks " << missing;
+  }
+};
+
+TEST_P(FreedosShell, EndsAProgramThatNeverReturnsAtItsOwnLimit) {
+  freedos::Request request;
+  request.machine = GetParam();
+  request.pieces = A20_FREEDOS_PIECES;
+  request.config_sys = "DOS=LOW\nDEVICE=A:\\HIMEMX.EXE\n";
+  request.commands = {"TALMORE", "SPIN"};
+  request.programs = {(fs::path(A20_PEER_DOS_DIR) / "TALMORE.EXE").string(), A20_SPIN};
+  freedos::Result result = freedos::Run(request);
+  ASSERT_TRUE(result.error.empty()) << result.error;
+  const freedos::ShellRun& shell = result.shell;
+  EXPECT_TRUE(shell.limit) << result.boot.stream;
+  EXPECT_TRUE(shell.ended);
+  EXPECT_FALSE(result.boot.stalled);
+  EXPECT_TRUE(result.boot.finished);
+  ASSERT_EQ(shell.commands.size(), 2u);
+  EXPECT_TRUE(shell.commands[0].returned);
+  EXPECT_EQ(shell.commands[0].stdout_bytes, "A20 Enabled: TRUE\r\n");
+  EXPECT_TRUE(shell.commands[1].hung);
+  std::printf("%s: the shell ended SPIN after %.2f s\n", GetParam(), result.boot.seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, FreedosShell, ::testing::Values("qemu-pc", "bochs"),
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                           return TestName(param_info.param);
                          });
 
 // A command that never returns is judged like any other: the simulated PC
