@@ -49,7 +49,9 @@ rig=$(printf '%s\n' "${rig_times[@]}" | median)
 echo "command: $*  ($runs interleaved pairs)"
 echo "a20sim-run wall ms: ${sim_times[*]}  median $sim"
 echo "a20rig-run wall ms: ${rig_times[*]}  median $rig"
-awk -v r="$rig" -v s="$sim" 'BEGIN { printf "ratio rig/sim (medians): %.2f\n", (s > 0 ? r / s : 0) }'
+# (awk takes a bare > inside printf's arguments for a redirection into a
+# file, so the ratio is worked out before the printf.)
+awk -v r="$rig" -v s="$sim" 'BEGIN { ratio = 0; if (s + 0 != 0) ratio = r / s; printf "ratio rig/sim (medians): %.2f\n", ratio }'
 
 # Host instructions per run: counted by the processor through perf where
 # the machine lets it, else (--callgrind, some 50 times slower) by valgrind.

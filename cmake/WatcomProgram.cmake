@@ -236,7 +236,9 @@ add_executable(a20-dos16-exact-alloc ${A20_DOS16_PROVIDER_DIR}/exact_alloc.cpp)
 set(A20_DOS16_PROVIDER_SOURCES
   "${A20_DOS16_PROVIDER_DIR}/machine.cpp"
   "${A20_DOS16_PROVIDER_DIR}/call_gates.cpp"
-  "${A20_DOS16_PROVIDER_DIR}/xms_direct_call.cpp")
+  "${A20_DOS16_PROVIDER_DIR}/xms_direct_call.cpp"
+  "${A20_DOS16_PROVIDER_DIR}/processor.cpp"
+  "${A20_DOS16_PROVIDER_DIR}/memory_write.cpp")
 # Its assembly units (lib/dos16/<name>.asm): the call gates, the 32-bit
 # multiplication and division the compiled code calls.
 set(A20_DOS16_PROVIDER_ASSEMBLY gates long_math)

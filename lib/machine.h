@@ -31,12 +31,34 @@ uint32_t ReadTickCount();
 void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
                 uint16_t count);
 
+// Stores a word at the real-mode address segment:offset in the first
+// megabyte (a pointer of the BIOS data area).
+void WriteMemoryWord(uint16_t segment, uint16_t offset, uint16_t value);
+
 // Call gates: every field of the pack is loaded before the transfer and
 // stored back after it, the flags exactly as the called code left them; the
 // caller's own registers and flags survive.
 void CallInterrupt(uint8_t number, RegisterPack& pack);
 void CallXmsEntry(RegisterPack& pack);  // far call to XmsEntry
 uint16_t GetFlags();
+
+// The processor generation, by the FLAGS test, made as an 8086 runs it
+// (0Fh is POP CS there, so no later instruction comes first): the FLAGS
+// bits 12-15 that PUSHF stores after a POPF of 0000h are all set on an
+// 8086 or 8088; on a later processor SMSW may run, and its PE bit set
+// (virtual 8086 mode, where IOPL is the monitor's) means a 386 or later;
+// else the bits after a POPF of F000h are all clear on an 80286 in real
+// mode. The flags are as they were afterwards.
+const uint8_t kProcessor8086 = 0;
+const uint8_t kProcessor286 = 2;
+const uint8_t kProcessor386 = 3;
+uint8_t ProcessorClass();
+
+// The machine status word (SMSW), on an 80286 or later only: bit 0 (PE)
+// is set in protected and virtual 8086 mode. A virtual 8086 monitor does
+// not trap SMSW, so a program under a memory manager sees the bit.
+const uint16_t kMswProtectionEnable = 0x0001;
+uint16_t MachineStatusWord();
 
 // The driver's entry point, nil (0000:0000) until a driver has been found.
 // With C linkage: the DOS provider's call gates name it from assembly.

@@ -126,6 +126,7 @@ void Rig::OnInstruction(uint32_t address) {
     SyncInterruptFlag(interrupt_flag_timed_);
   }
   last_address_ = address;
+  ModelOlderProcessor(map_.Physical(address));
   if (far_transfer_) {
     far_transfer_ = false;
     if (!CheckFarTarget(address)) return;
@@ -142,7 +143,10 @@ void Rig::OnInstruction(uint32_t address) {
   if (physical >= pc_.memory.size()) return;
   const uint8_t* code = &pc_.memory[physical];
   size_t length = pc_.memory.size() - physical;
-  if (BeyondThe8086(code, length)) ++result_.counts.beyond_8086;
+  if (BeyondThe8086(code, length) &&
+      !(pc_.processor.cpu != sim::Cpu::I8086 && IsSmswToRegister(code, length))) {
+    ++result_.counts.beyond_8086;
+  }
   LookAhead(code, length, &next_);
   far_transfer_ = next_.far_transfer;
   if (next_.interrupt_flag) {

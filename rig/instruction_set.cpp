@@ -102,4 +102,9 @@ bool IsSoftwareInterrupt(const uint8_t* code, size_t length, uint32_t number) {
          (opcode == kOpInto && number == 4) || (opcode == kOpInt1 && number == 1);
 }
 
+bool IsSmswToRegister(const uint8_t* code, size_t length) {
+  return length >= 3 && code[0] == 0x0F && code[1] == 0x01 && ((code[2] >> 3) & 7) == 4 &&
+         (code[2] >> 6) == 3;
+}
+
 }  // namespace rig

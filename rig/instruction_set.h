@@ -19,6 +19,11 @@ constexpr uint8_t kOpRetf = 0xCB;
 // is how many bytes there are to look at.
 bool BeyondThe8086(const uint8_t* code, size_t length);
 
+// True for SMSW into a register (0F 01 /4, register form): the one 286
+// instruction an 8086 program may run, after a FLAGS test has shown a 286
+// or later, to read the PE bit.
+bool IsSmswToRegister(const uint8_t* code, size_t length);
+
 struct NextInstruction {
   enum class CarriedOut : uint8_t { No, Halt, FarReturn };
   // HLT and RETF [n] are carried out by the run loop instead of the

@@ -88,6 +88,9 @@ bool Rig::LoadImage(const MzImage& mz, std::string* error) {
   map_.SetProgramBlock(psp, block_end);
   map_.AddData(0, kWrapTestBytes, false);
   map_.AddData(sim::kTickCountAddress, sim::kTickCountAddress + sim::kTickCountBytes, false);
+  // The keyboard buffer's head and tail: a program may take keys out.
+  map_.AddData(sim::kKeyboardHeadAddress, sim::kKeyboardTailAddress + 2, false);
+  map_.AddData(sim::kKeyboardTailAddress, sim::kKeyboardTailAddress + 2, true);
   map_.AddData(MemoryMap::kHmaBase, MemoryMap::kHmaBase + kWrapTestBytes, false);
   load_ = info;
   loaded_ = true;

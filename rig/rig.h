@@ -71,7 +71,8 @@ struct InstructionCounts {
   uint64_t driver = 0;
   uint64_t bios = 0;
   uint64_t Total() const { return program + driver + bios; }
-  // Of all of them, those an 8086 does not have (BeyondThe8086).
+  // Of all of them, those an 8086 does not have (BeyondThe8086), but for
+  // SMSW on a processor that has it (286 or later).
   uint64_t beyond_8086 = 0;
 };
 
@@ -222,6 +223,12 @@ class Rig {
   // The instruction before was a far CALL or JMP: the next one is its target.
   bool far_transfer_ = false;
   uint32_t last_address_ = 0;
+  // The processor is a 386; an 8086's or 286's answer to PUSHF, and the PE
+  // bit of a V86 task to SMSW, replace its own once the instruction is done
+  // (older_processors.cpp).
+  void ModelOlderProcessor(uint32_t physical);
+  bool pushed_flags_ = false;
+  int smsw_register_ = -1;  // the register SMSW stored into, or -1
   // An XMS entry where no driver can be, and the fault a far call there is.
   static constexpr uint32_t kNoAddress = 0xFFFFFFFF;
   uint32_t misplaced_entry_ = kNoAddress;

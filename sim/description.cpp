@@ -75,7 +75,7 @@ bool ParseStream(const std::string& value, ConsoleStream* stream) {
   return false;
 }
 
-// ready | slow:N | stuck-input | stuck-output:HEX | silent[:HEX]
+// ready | slow:N | stuck-input | stuck-output:HEX | silent[:HEX] | absent
 bool ParseKbcMode(const std::string& value, Kbc* kbc) {
   size_t colon = value.find(':');
   std::string mode = value.substr(0, colon);
@@ -95,6 +95,8 @@ bool ParseKbcMode(const std::string& value, Kbc* kbc) {
   } else if (mode == "silent" && (!has_arg || ParseHex(arg, &byte))) {
     kbc->mode = KbcMode::Silent;
     if (has_arg) kbc->data = byte;
+  } else if (mode == "absent" && !has_arg) {
+    kbc->mode = KbcMode::Absent;
   } else {
     return false;
   }
@@ -346,12 +348,13 @@ std::vector<MachineOption> KbcOptions() {
              "A20 through the 8042 output port bit 1, as the BIOS leaves it"),
       Hex("--kbc-out", In(&Pc::kbc, &Kbc::output_port),
           "the 8042 output port byte (default {}: reset line high, A20 off)"),
-      {{"--kbc", "ready|slow:N|stuck-input|stuck-output:HEX|silent[:HEX]",
+      {{"--kbc", "ready|slow:N|stuck-input|stuck-output:HEX|silent[:HEX]|absent",
         "how the 8042 answers: at once; taking each byte at the Nth status read and "
         "answering N reads later; input buffer stuck full (takes nothing); output buffer "
         "stuck full with HEX (answers never get through); never answering (port 60h keeps "
         "its last byte, HEX, default " +
-            HexText(DefaultPc().kbc.data, 2) + ")"},
+            HexText(DefaultPc().kbc.data, 2) +
+            "); absent, as on a PC/XT: ports 60h and 64h read FFh, writes go nowhere"},
        [](Pc& pc, Value v) { return ParseKbcMode(v, &pc.kbc); }},
       Hex("--kbc-cmd", In(&Pc::kbc, &Kbc::command_byte),
           "the 8042 command byte at start (default {})"),
@@ -559,10 +562,57 @@ std::vector<MachineOption> ConsoleOptions() {
   };
 }
 
+// The keyboard side: keys that wait in the BIOS buffer when the program
+// starts, and an 8042 whose every answer also arrives as a key (DOSBox).
+std::vector<MachineOption> KeyboardOptions() {
+  return {
+      Choice("--kbc-keys", In(&Pc::kbc, &Kbc::answers_make_keys),
+             {{"none", false}, {"answers", true}},
+             "whether the 8042's answers also reach the BIOS keyboard buffer as keys "
+             "(default {}); answers, as DOSBox 0.74: every byte placed in the output buffer "
+             "raises IRQ 1 and the BIOS stores it as a scan code"),
+      {{"--keys-typed", "HEX4[,HEX4...]",
+        "keys typed before the program starts, in the BIOS keyboard buffer (scan code and "
+        "character, e.g. 1E61 for a), at most 15"},
+       [](Pc& pc, Value v) {
+         std::vector<uint16_t> keys;
+         size_t start = 0;
+         while (start <= v.size()) {
+           size_t comma = v.find(',', start);
+           std::string word = v.substr(start, comma == std::string::npos ? std::string::npos
+                                                                          : comma - start);
+           uint16_t key = 0;
+           if (word.size() != 4 || !ParseHex(word, &key)) return false;
+           keys.push_back(key);
+           if (comma == std::string::npos) break;
+           start = comma + 1;
+         }
+         if (keys.size() > 15) return false;
+         for (uint16_t key : keys) StoreKey(pc, key);
+         return true;
+       }},
+  };
+}
+
+// The processor: its generation (FLAGS test, address bus) and the PE bit.
+std::vector<MachineOption> ProcessorOptions() {
+  return {
+      Choice("--cpu", In(&Pc::processor, &Processor::cpu),
+             {{"386", Cpu::I80386}, {"286", Cpu::I80286}, {"8086", Cpu::I8086}},
+             "the processor (default {}): 286, FLAGS bits 12-15 clear in real mode; 8086, "
+             "FLAGS bits 12-15 always set and no A20 line at all (20 address lines: "
+             "FFFF:0010 is 0000:0000, whatever the gates do)"),
+      Choice("--cpu-v86", In(&Pc::processor, &Processor::v86), {{"no", false}, {"yes", true}},
+             "whether SMSW shows the PE bit, as in virtual 8086 mode under a memory "
+             "manager (default {}; an 8086 has no SMSW)"),
+  };
+}
+
 std::vector<MachineOption> MakeMachineOptions() {
   std::vector<MachineOption> rows;
-  for (auto maker : {Port92Options, KbcOptions, BoardOptions, ClockOptions, BiosA20Options,
-                     XmsOptions, DosOptions, V86ManagerOptions, ConsoleOptions}) {
+  for (auto maker : {ProcessorOptions, Port92Options, KbcOptions, BoardOptions, ClockOptions,
+                     BiosA20Options, XmsOptions, DosOptions, V86ManagerOptions,
+                     KeyboardOptions, ConsoleOptions}) {
     std::vector<MachineOption> device = maker();
     rows.insert(rows.end(), device.begin(), device.end());
   }

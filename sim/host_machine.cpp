@@ -47,10 +47,32 @@ void ReadMemory(uint16_t segment, uint16_t offset, uint8_t* buffer,
   }
 }
 
-uint16_t GetFlags() {
-  // Bit 1 always reads as 1; on a 386 in real mode bits 12..15 read as 0.
-  return uint16_t(kFlagAlwaysOne | (ActivePc().interrupts_enabled ? kFlagInterrupt : 0));
+void WriteMemoryWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  sim::Pc& pc = ActivePc();
+  uint32_t linear = uint32_t(segment) * 16 + offset;
+  pc.memory[linear] = uint8_t(value);
+  pc.memory[linear + 1] = uint8_t(value >> 8);
 }
+
+uint16_t GetFlags() {
+  // Bit 1 always reads as 1; on a 386 in real mode bits 12..15 read as 0,
+  // on an 8086 as 1.
+  sim::Pc& pc = ActivePc();
+  uint16_t flags = uint16_t(kFlagAlwaysOne | (pc.interrupts_enabled ? kFlagInterrupt : 0));
+  return sim::PushedFlags(sim::ProcessorSeen(pc), flags);
+}
+
+// The DOS provider's test, on the processor the simulated PC has.
+uint8_t ProcessorClass() {
+  const sim::Processor processor = sim::ProcessorSeen(ActivePc());
+  constexpr uint16_t kHighNibble = 0xF000;
+  if ((sim::PushedFlags(processor, 0x0000) & kHighNibble) == kHighNibble) return kProcessor8086;
+  if ((sim::MachineStatusWord(processor) & kMswProtectionEnable) != 0) return kProcessor386;
+  if ((sim::PushedFlags(processor, kHighNibble) & kHighNibble) == 0) return kProcessor286;
+  return kProcessor386;
+}
+
+uint16_t MachineStatusWord() { return sim::MachineStatusWord(sim::ProcessorSeen(ActivePc())); }
 
 void CallInterrupt(uint8_t number, RegisterPack& pack) {
   sim::SoftwareInterrupt(ActivePc(), number, pack);

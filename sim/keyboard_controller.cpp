@@ -68,6 +68,7 @@ void Settle(Kbc& kbc, Board& board) {
     kbc.answers.pop_front();
     kbc.output_full = true;
     kbc.answer_reads = 0;
+    if (kbc.answers_make_keys) kbc.made_keys.push_back(kbc.data);
   }
 }
 
@@ -104,15 +105,22 @@ uint8_t ReadData(Kbc& kbc, Board& board) {
 
 }  // namespace
 
-bool KbcDrivesA20(const Kbc& kbc) { return (kbc.output_port & kKbcOutA20) != 0; }
+bool KbcDrivesA20(const Kbc& kbc) {
+  return kbc.mode != KbcMode::Absent && (kbc.output_port & kKbcOutA20) != 0;
+}
+
+// The data lines float high where nothing decodes the port.
+constexpr uint8_t kUndecoded = 0xFF;
 
 uint8_t KbcRead(Kbc& kbc, Board& board, uint16_t port) {
+  if (kbc.mode == KbcMode::Absent) return kUndecoded;
   return port == kKbcDataPort ? ReadData(kbc, board) : ReadStatus(kbc, board);
 }
 
 // A byte written while the last one is still in the input buffer replaces
 // it: the controller never sees the earlier one.
 void KbcWrite(Kbc& kbc, Board& board, uint16_t port, uint8_t value) {
+  if (kbc.mode == KbcMode::Absent) return;
   kbc.input = value;
   kbc.input_is_command = port == kKbcStatusPort;
   kbc.input_full = true;

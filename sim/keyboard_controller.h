@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "pc_hardware.h"  // the ports, status bits, commands, output port wires
 
@@ -33,6 +34,9 @@ enum class KbcMode {
   // Takes every byte and carries out 60h and D1h, but never answers: the
   // output buffer never fills and port 60h gives the last byte it held.
   Silent,
+  // No 8042 at all (a PC/XT): nothing decodes ports 60h and 64h, which
+  // read FFh, writes go nowhere, and no output port drives the A20 gate.
+  Absent,
 };
 
 struct Kbc {
@@ -66,6 +70,14 @@ struct Kbc {
   // A controller that does not implement D1h: the command is dropped and
   // its parameter byte goes to the keyboard like any other data byte.
   bool ignores_d1 = false;
+
+  // As DOSBox 0.74: every byte the controller places in its output buffer
+  // raises IRQ 1 whatever the command byte says, and the BIOS's keyboard
+  // handler takes it for a scan code and stores a key (an answer of 02h,
+  // A20 on, is the "1" key). The keys wait in made_keys until the PC puts
+  // them into the BIOS keyboard buffer (pc.h).
+  bool answers_make_keys = false;
+  std::vector<uint8_t> made_keys;
 };
 
 uint8_t KbcRead(Kbc& kbc, Board& board, uint16_t port);

@@ -30,6 +30,26 @@ void ServeTimerInterrupt(Pc& pc) {
   SetTickCount(pc, ticks);
 }
 
+uint16_t Word(const Pc& pc, uint32_t address) {
+  return uint16_t(pc.memory[address] | (pc.memory[address + 1] << 8));
+}
+
+void SetWord(Pc& pc, uint32_t address, uint16_t value) {
+  pc.memory[address] = uint8_t(value);
+  pc.memory[address + 1] = uint8_t(value >> 8);
+}
+
+uint16_t NextSlot(uint16_t offset) {
+  return uint16_t(offset + 2 == kKeyboardBufferEnd ? kKeyboardBufferStart : offset + 2);
+}
+
+// The keys an 8042 answer made (keyboard_controller.h) reach the buffer
+// through IRQ 1 and the BIOS's handler, which the simulated PC does at once.
+void DeliverMadeKeys(Pc& pc) {
+  for (uint8_t scan : pc.kbc.made_keys) StoreKey(pc, uint16_t(scan << 8));
+  pc.kbc.made_keys.clear();
+}
+
 }  // namespace
 
 void RaiseFault(const std::string& what) { throw Fault(what); }
@@ -51,6 +71,11 @@ void ResetPc(Pc& pc) {
     pc.memory[i] = uint8_t(0xA5 ^ (i * 7));
   }
   SetCommandTail(pc, "");
+  // An empty keyboard buffer, where the BIOS puts it.
+  SetWord(pc, kKeyboardHeadAddress, kKeyboardBufferStart);
+  SetWord(pc, kKeyboardTailAddress, kKeyboardBufferStart);
+  SetWord(pc, 0x480, kKeyboardBufferStart);
+  SetWord(pc, 0x482, kKeyboardBufferEnd);
   ConnectBoard(pc.board, pc.kbc, pc.port92);
 }
 
@@ -67,9 +92,19 @@ const char* BusMasterName(BusMaster by) {
 
 bool A20Line(const Pc& pc) { return pc.board.a20; }
 
-bool MemoryA20(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.memory_a20; }
+// An 8086 has no 21st address line: the wrap is its own arithmetic.
+bool MemoryA20(const Pc& pc) {
+  if (pc.processor.cpu == Cpu::I8086) return false;
+  return V86Active(pc) ? pc.v86.a20 : pc.board.memory_a20;
+}
 
 bool A20Seen(const Pc& pc) { return V86Active(pc) ? pc.v86.a20 : pc.board.a20; }
+
+Processor ProcessorSeen(const Pc& pc) {
+  Processor processor = pc.processor;
+  if (V86Active(pc)) processor.v86 = true;
+  return processor;
+}
 
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset) {
   return PhysicalAddress(pc, Linear(segment, offset));
@@ -100,11 +135,31 @@ void DevicePortWrite(Pc& pc, uint16_t port, uint8_t value) {
   }
 }
 
+
 uint8_t ReadPort(Pc& pc, uint16_t port, BusMaster by) {
   if (by == BusMaster::Program) AdvanceTime(pc, pc.costs.port_ns);
   uint8_t value = V86Traps(pc, port) ? V86PortRead(pc, port) : DevicePortRead(pc, port);
   Record(pc, by, {false, port, value});
+  DeliverMadeKeys(pc);
   return value;
+}
+
+void StoreKey(Pc& pc, uint16_t key) {
+  uint16_t tail = Word(pc, kKeyboardTailAddress);
+  if (NextSlot(tail) == Word(pc, kKeyboardHeadAddress)) return;  // full: the BIOS beeps
+  SetWord(pc, 0x400 + tail, key);
+  SetWord(pc, kKeyboardTailAddress, NextSlot(tail));
+}
+
+std::vector<uint16_t> BufferedKeys(const Pc& pc) {
+  std::vector<uint16_t> keys;
+  uint16_t at = Word(pc, kKeyboardHeadAddress);
+  uint16_t tail = Word(pc, kKeyboardTailAddress);
+  for (int i = 0; at != tail && i < 16; ++i) {
+    keys.push_back(Word(pc, 0x400 + at));
+    at = NextSlot(at);
+  }
+  return keys;
 }
 
 void WritePort(Pc& pc, uint16_t port, uint8_t value, BusMaster by) {
@@ -115,6 +170,7 @@ void WritePort(Pc& pc, uint16_t port, uint8_t value, BusMaster by) {
   } else {
     DevicePortWrite(pc, port, value);
   }
+  DeliverMadeKeys(pc);
 }
 
 void StopIfReset(const Pc& pc) {

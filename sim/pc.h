@@ -17,6 +17,7 @@
 #include "keyboard_controller.h"
 #include "pc_hardware.h"
 #include "port92.h"
+#include "processor.h"
 #include "v86_manager.h"
 #include "xms_driver.h"
 
@@ -26,6 +27,13 @@ namespace sim {
 constexpr uint32_t kMemorySize = kFirstMegabyte + 0x10000;
 using ::kTickCountAddress;  // the BIOS tick count (lib/bios_clock.h)
 using ::kTickCountBytes;
+// The BIOS keyboard buffer: the head (next key to read) and the tail (where
+// the next key goes) are offsets in segment 0040h into the ring of sixteen
+// words at 001Eh-003Dh; head equal to tail is an empty buffer.
+constexpr uint32_t kKeyboardHeadAddress = 0x41A;  // 0040:001Ah
+constexpr uint32_t kKeyboardTailAddress = 0x41C;  // 0040:001Ch
+constexpr uint16_t kKeyboardBufferStart = 0x001E;
+constexpr uint16_t kKeyboardBufferEnd = 0x003E;
 constexpr uint32_t kMidnightFlagAddress = 0x470;
 using ::kTicksPerDay;  // the BIOS clock's day (lib/bios_clock.h)
 // The PIT runs at 1193181.67 Hz and the BIOS counts every 65536th cycle.
@@ -104,6 +112,7 @@ struct Costs {
 
 struct Pc {
   std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+  Processor processor;  // the generation, its address bus and the PE bit (processor.h)
   bool interrupts_enabled = true;
   Port92 port92;
   Kbc kbc;
@@ -148,11 +157,15 @@ void ResetPc(Pc& pc);
 bool A20Line(const Pc& pc);
 // The line the memory follows: the gate's, unless a slow gate has not
 // settled yet (board.h); under a V86 manager its emulated bit, as its page
-// tables map the 64 KiB above 1 MB. Addresses above 1 MB go by this one.
+// tables map the 64 KiB above 1 MB; never on an 8086, which has no 21st
+// address line. Addresses above 1 MB go by this one.
 bool MemoryA20(const Pc& pc);
 // The line as code on the PC finds it (a driver's or the BIOS's look at
 // the gate): the gate's output, or under a V86 manager its emulated bit.
 bool A20Seen(const Pc& pc);
+// The processor as a program finds it: under a V86 manager a V86 task,
+// whose SMSW shows the PE bit.
+Processor ProcessorSeen(const Pc& pc);
 uint32_t PhysicalAddress(const Pc& pc, uint16_t segment, uint16_t offset);
 uint8_t ReadByte(const Pc& pc, uint16_t segment, uint16_t offset);
 
@@ -171,6 +184,12 @@ inline uint32_t PhysicalAddress(const Pc& pc, uint32_t linear) {
 // count costs tick_read_ns, any other load memory_byte_ns a byte. Time
 // passes before the load, so a tick that falls due is what it reads.
 void ProgramMemoryRead(Pc& pc, uint32_t linear, uint32_t bytes);
+
+// The BIOS's keyboard handler stores a key: the scan code as the word's
+// high byte, at the tail of the buffer, unless the buffer is full.
+void StoreKey(Pc& pc, uint16_t key);
+// The keys in the buffer, from the head to the tail.
+std::vector<uint16_t> BufferedKeys(const Pc& pc);
 
 // One bus cycle to a port: the device that decodes it handles it, or under
 // a V86 manager its trap of the port (v86_manager.h).

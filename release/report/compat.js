@@ -122,8 +122,14 @@ function realDiffers(c, prefix) {
   return after(c.realStdout, prefix) !== after(c.stdout, prefix);
 }
 
+// A20SCAN on an 8086 or 8088 says that there is no A20 line at all.
+const NO_A20_LINE = 'has no A20 line';
+
 function start(cells) {
   for (const c of cells) {
+    if (c.program === 'A20SCAN' && c.stdout && c.stdout.includes(NO_A20_LINE)) {
+      return value('no A20 line (an 8086)', [c]);
+    }
     const s = c.program === 'A20SCAN' ? after(c.stdout, SCAN.kRealLabel)
       : c.program === 'DORVANT' ? after(c.stdout, PANEL.DorvantLabels[1])
         : c.program === 'BELMIRO' ? after(c.stdout, PANEL.BelmiroLabels[1]) : null;

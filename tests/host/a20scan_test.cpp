@@ -56,13 +56,14 @@ std::string Methods(bool entry_on, const std::string& bios, const std::string& k
          "  XMS (05h/06h):      " + xms + "\r\n";
 }
 
-std::string Closing(bool entry_on, bool driver) {
+// With a driver, the methods that switched something went behind its
+// back: `behind` names them as the screen does.
+std::string Closing(bool entry_on, bool driver, const char* behind = "BIOS, 8042 and port 92h") {
   std::string text = std::string("\r\nA20 is ") + (entry_on ? kOn : kOff) +
                      " again, as on entry.\r\n";
   if (driver) {
-    text +=
-        "The BIOS, 8042 and port 92h tests went behind the XMS driver's back:\r\n"
-        "its own A20 count is untouched by them.\r\n";
+    text += std::string("The ") + behind + " tests went behind the XMS driver's back:\r\n" +
+            "its own A20 count is untouched by them.\r\n";
   }
   return text;
 }
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Sources(kOff, kOff, kOff, kOff, kNotSupported, kNotSupported) +
                      Methods(false, "not supported (2401h: error 86h)", kNoEffectOn, kWorks,
                              kNoEffectOn) +
-                     Closing(false, true),
+                     Closing(false, true, "8042 and port 92h"),
                  0xC4},
         // 2403h claims both gates, 2401h reports success, nothing moves.
         ScanCase{"BiosClaimsSupportItLacks", "--bios-a20-gate=none", {},
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(kReport) + Sources(kOff, kOff, kOff, kOn, kOff, kBothGates) +
                      Methods(false, kNoEffectOn, kWorks, "not supported (port reads FFh)",
                              kWorks) +
-                     Closing(false, true),
+                     Closing(false, true, "BIOS and 8042"),
                  0xCA},
         ScanCase{"DriverEnableWithoutEffect", "--xms-gate=none", {},
                  std::string(kReport) + kSourcesOff +
@@ -257,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
                      Sources(kOff, kOff, kOff, kOff, kNotSupported, kNotSupported) +
                      Methods(false, "not supported (2401h: no answer)", kWorks, kWorks,
                              kWorks) +
-                     Closing(false, true),
+                     Closing(false, true, "8042 and port 92h"),
                  0xCE},
         ScanCase{"BiosFailingWithCarry", "--bios-a20=failing", {},
                  std::string(kReport) + kSourcesOff +
                      Methods(false, "fails (2401h: error 01h)", kWorks, kWorks,
                              kWorks) +
-                     Closing(false, true),
+                     Closing(false, true, "8042 and port 92h"),
                  0xCE},
         ScanCase{"BiosThroughKbc", "--bios-a20-gate=kbc --bios-a20-support=0001", {},
                  std::string(kReport) + Sources(kOff, kOff, kOff, kOff, kOff, "8042") +
@@ -383,6 +384,118 @@ TEST(A20Scan, MemoryThatNeverWrapsClaimsNothingOfTheGates) {
                            ClosingUnwrapped(false));
   EXPECT_EQ(run.result.exit_code, 0xC0);
   EXPECT_EQ(run.result.fault, "");
+}
+
+// ---------------------------------------------------------------------------
+// Older processors, no 8042, a memory manager
+// ---------------------------------------------------------------------------
+
+const char kEightySixLine[] =
+    "An 8086/8088 has no A20 line: FFFF:0010 is 0000:0000, no method to try.\r\n";
+const char kV86Lines[] =
+    "A memory manager runs DOS in virtual 8086 mode: it answers for the ports\r\n"
+    "and the memory wrap, so the results are what it lets through.\r\n\r\n";
+
+// How many times the program touched a port.
+size_t PortAccesses(const HostRun& run, uint16_t port) {
+  size_t count = 0;
+  for (const sim::PortAccess& access : run.pc.trace) {
+    if (access.port == port) ++count;
+  }
+  return count;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OlderMachines, A20ScanRun,
+    ::testing::Values(
+        // A PC/XT: 8088, no 8042, no port 92h, no XMS. One line, no method.
+        ScanCase{"PcXt", "--cpu=8086 --kbc=absent --port92=absent --xms=absent", {},
+                 std::string(kNoDriver) + kEightySixLine, 0xC0},
+        ScanCase{"PcXtInfoOnly", "--cpu=8086 --kbc=absent --port92=absent --xms=absent",
+                 {"/I"}, std::string(kNoDriver) + kEightySixLine, 0},
+        // An 8086 whose board has the AT's gates all the same: still no line.
+        ScanCase{"EightySixWithGates", "--cpu=8086", {},
+                 std::string(kReport) + kEightySixLine, 0xC0},
+        // A 286 is an AT: every method as on a 386.
+        ScanCase{"AtWith286", "--cpu=286", {}, kDefaultScreen, kAllWork},
+        // A 286 on an XT-class board: no 8042, no port 92h, no BIOS service.
+        ScanCase{"Xt286", "--cpu=286 --kbc=absent --port92=absent --bios-a20=absent --xms=absent",
+                 {},
+                 std::string(kNoDriver) +
+                     Sources(nullptr, kOff, kNotSupported, kOn, kNotSupported, kNotSupported) +
+                     Methods(false, "not supported (2401h: error 86h)",
+                             "not supported (no 8042 answers)", "not supported (port reads FFh)",
+                             "not supported (no XMS driver)") +
+                     "\r\nA20 is Disabled again, as on entry.\r\n",
+                 0xC0},
+        // Only port 92h switched behind the driver's back: the sentence
+        // names that one.
+        ScanCase{"NoKbcDriverThroughPort92",
+                 "--kbc=absent --bios-a20=absent --xms-gate=port92", {},
+                 std::string(kReport) +
+                     Sources(kOff, kOff, kNotSupported, kOff, kNotSupported, kNotSupported) +
+                     Methods(false, "not supported (2401h: error 86h)",
+                             "not supported (no 8042 answers)", kWorks, kWorks) +
+                     "\r\nA20 is Disabled again, as on entry.\r\n"
+                     "The port 92h test went behind the XMS driver's back:\r\n"
+                     "its own A20 count is untouched by it.\r\n",
+                 0xCC},
+        // In virtual 8086 mode: the line before the sources, and no claim
+        // about the driver's back.
+        ScanCase{"Virtual8086", "--cpu-v86=yes", {},
+                 std::string(kReport) + kV86Lines + kSourcesOff +
+                     Methods(false, kWorks, kWorks, kWorks, kWorks) +
+                     "\r\nA20 is Disabled again, as on entry.\r\n",
+                 kAllWork},
+        ScanCase{"Virtual8086InfoOnly", "--cpu-v86=yes", {"/I"},
+                 std::string(kReport) + kV86Lines + kSourcesOff, 0}),
+    ScanName);
+
+// Where there is nothing to answer, A20SCAN does not wait for it: an 8086
+// touches none of the gates' ports, and without an 8042 port 64h is read
+// once and port 60h never.
+TEST(A20Scan, NoWaitsWhereNothingAnswers) {
+  HostRun xt;
+  RunOnMachine(xt, "--cpu=8086 --kbc=absent --port92=absent --xms=absent", "A20SCAN", {});
+  EXPECT_EQ(PortAccesses(xt, 0x64) + PortAccesses(xt, 0x60) + PortAccesses(xt, 0x92), 0u);
+  HostRun no_kbc;
+  RunOnMachine(no_kbc, "--cpu=286 --kbc=absent --port92=absent --xms=absent", "A20SCAN", {});
+  EXPECT_EQ(PortAccesses(no_kbc, 0x64), 1u);
+  EXPECT_EQ(PortAccesses(no_kbc, 0x60), 0u);
+  EXPECT_EQ(no_kbc.result.fault, "");
+}
+
+// ---------------------------------------------------------------------------
+// The keyboard buffer
+// ---------------------------------------------------------------------------
+
+// An 8042 whose every answer arrives as a key too (DOSBox): A20SCAN takes
+// out the keys its 8042 talk made and leaves the one typed before it ran;
+// KESTRIN, whose sequence is specified, leaves its own. With /I, on entry
+// A20 on (D0h answers that read on), and where the buffer was empty.
+TEST(A20Scan, TakesOutTheKeysItsTalkMade) {
+  struct Case {
+    const char* machine;
+    std::vector<std::string> words;
+    std::vector<uint16_t> left;
+  };
+  const Case cases[] = {
+      {"--kbc-keys=answers --keys-typed=1E61", {}, {0x1E61}},
+      {"--kbc-keys=answers --keys-typed=1E61,3062", {"/I"}, {0x1E61, 0x3062}},
+      {"--kbc-keys=answers --a20=on --keys-typed=1E61", {}, {0x1E61}},
+      {"--kbc-keys=answers", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    HostRun run;
+    RunOnMachine(run, c.machine, "A20SCAN", c.words);
+    EXPECT_EQ(run.result.fault, "");
+    EXPECT_EQ(sim::BufferedKeys(run.pc), c.left);
+    // The talk made keys: KESTRIN on the same machine leaves them.
+    HostRun kestrin;
+    RunOnMachine(kestrin, c.machine, "KESTRIN", {});
+    EXPECT_GT(sim::BufferedKeys(kestrin.pc).size(), c.left.size());
+  }
 }
 
 // ---------------------------------------------------------------------------

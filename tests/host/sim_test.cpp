@@ -248,6 +248,58 @@ struct PortCase {
   uint8_t read_back;
 };
 
+// An 8086 has 20 address lines: FFFF:0010 is 0000:0000 with the gate on.
+TEST(A20Gate, AnEightySixWrapsWhateverTheGate) {
+  sim::Pc pc = Machine("--cpu=8086 --a20=on --port92=02");
+  EXPECT_TRUE(sim::A20Line(pc));
+  EXPECT_FALSE(sim::MemoryA20(pc));
+  EXPECT_EQ(sim::PhysicalAddress(pc, 0xFFFF, 0x0010), 0x000000u);
+  EXPECT_TRUE(sim::MemoryA20(Machine("--cpu=286 --a20=on")));
+}
+
+// No 8042 (a PC/XT): ports 60h and 64h read FFh, a D1h sequence changes
+// nothing, and the output port drives no A20 gate.
+TEST(Kbc, AbsentReadsFFAndTakesNothing) {
+  sim::Pc pc = Machine("--kbc=absent --a20=on");
+  EXPECT_FALSE(sim::A20Line(pc));
+  EXPECT_EQ(sim::ReadPort(pc, 0x64), 0xFF);
+  EXPECT_EQ(sim::ReadPort(pc, 0x60), 0xFF);
+  uint8_t output_port = pc.kbc.output_port;
+  sim::WritePort(pc, 0x64, 0xD1);
+  sim::WritePort(pc, 0x60, 0xDF);
+  sim::WritePort(pc, 0x64, 0xD0);
+  EXPECT_EQ(sim::ReadPort(pc, 0x64), 0xFF);
+  EXPECT_EQ(sim::ReadPort(pc, 0x60), 0xFF);
+  EXPECT_EQ(pc.kbc.output_port, output_port);
+  EXPECT_FALSE(sim::A20Line(pc));
+}
+
+// What tells the processors apart: FLAGS bits 12-15 after POPF, and the
+// PE bit of the machine status word (a V86 task, or under a V86 manager).
+TEST(Processor, FlagsAndMachineStatusWord) {
+  struct Case {
+    const char* machine;
+    uint16_t after_0000;
+    uint16_t after_f000;
+    bool pe;
+  };
+  const Case cases[] = {
+      {"--cpu=8086", 0xF000, 0xF000, false},
+      {"--cpu=286", 0x0000, 0x0000, false},
+      {"", 0x0000, 0xF000, false},
+      {"--cpu-v86=yes", 0x0000, 0x0000, true},
+      {"--v86-manager=jemm386", 0x0000, 0x0000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    sim::Processor seen = sim::ProcessorSeen(pc);
+    EXPECT_EQ(sim::PushedFlags(seen, 0x0000) & 0xF000, c.after_0000);
+    EXPECT_EQ(sim::PushedFlags(seen, 0xF000) & 0xF000, c.after_f000);
+    EXPECT_EQ((sim::MachineStatusWord(seen) & 1) != 0, c.pe);
+  }
+}
+
 TEST(Port92, ModesOfThePort) {
   PortCase cases[] = {
       {"", 0x02, 0x02},

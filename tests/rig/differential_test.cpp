@@ -183,6 +183,22 @@ const Row kRows[] = {
     {"A20SCAN", "--a20-settle=3", {}},
     {"A20SCAN", "--a20-settle=5 --a20=on --port92=02", {}},
     {"A20SCAN", "--kbc=silent:DD --xms-script=05:model,06:0001:00", {}},
+    // The older machines: an 8086 (the FLAGS test, no A20 line), a 286, a
+    // board without 8042 or port 92h, a V86 task (the PE bit SMSW shows)
+    // and a V86 manager. TALMORE and KESTRIN on a PC/XT: port 92h and the
+    // 8042 read FFh, and KESTRIN's waits run to their bound.
+    {"A20SCAN", "--cpu=8086 --kbc=absent --port92=absent --xms=absent", {}},
+    {"A20SCAN", "--cpu=8086", {"/I"}},
+    {"A20SCAN", "--cpu=286", {}},
+    {"A20SCAN", "--cpu=286 --kbc=absent --port92=absent --bios-a20=absent --xms=absent", {}},
+    {"A20SCAN", "--kbc=absent --bios-a20=absent --xms-gate=port92", {}},
+    {"A20SCAN", "--cpu-v86=yes", {}},
+    {"A20SCAN", "--v86-manager=jemm386", {}},
+    // Keys from the 8042's answers (DOSBox): A20SCAN takes them out.
+    {"A20SCAN", "--kbc-keys=answers --keys-typed=1E61", {}},
+    {"A20SCAN", "--kbc-keys=answers --a20=on", {"/I"}},
+    {"TALMORE", "--cpu=8086 --kbc=absent --port92=absent", {"E"}},
+    {"KESTRIN", "--cpu=8086 --kbc=absent --port92=absent", {"E"}},
     // FreeDOS's pieces on a board wired as QEMU's: HimemX "always on" (the
     // line on at load) and with its 8042 and port 92h routines, the kernel
     // in the HMA with its retry (endless when the driver cannot switch),
@@ -243,7 +259,10 @@ std::string MachineState(const sim::Pc& pc) {
                 (unsigned long long)pc.xms.calls[5], (unsigned long long)pc.xms.calls[6],
                 (unsigned long long)pc.xms.calls[7], (unsigned long long)pc.xms.multiplex_calls,
                 pc.board.resets.size(), pc.interrupts_enabled, pc.dos.xms_enables);
-  return text;
+  std::string state = text;
+  state += " keys";
+  for (uint16_t key : sim::BufferedKeys(pc)) state += " " + std::to_string(key);
+  return state;
 }
 
 std::string Describe(const Row& row) {

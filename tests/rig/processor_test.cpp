@@ -142,10 +142,18 @@ TEST(Static8086Check, TheCodeHoldsNothingAn8086Lacks) {
     for (const Instruction& i : code) covered += i.bytes.size();
     EXPECT_EQ(covered, size);
     EXPECT_GT(code.size(), 100u);
+    // A20SCAN reads the PE bit with one SMSW, which runs only after the
+    // FLAGS test has shown a 286 or later.
+    int smsw = 0;
     for (const Instruction& i : code) {
+      if (rig::IsSmswToRegister(i.bytes.data(), i.bytes.size())) {
+        ++smsw;
+        continue;
+      }
       EXPECT_FALSE(rig::BeyondThe8086(i.bytes.data(), i.bytes.size())) << i.line;
       EXPECT_EQ(i.line.find("(bad)"), std::string::npos) << i.line;
     }
+    EXPECT_EQ(smsw, std::string(name) == "A20SCAN" ? 1 : 0);
   }
 }
 

@@ -81,7 +81,12 @@ void PrintSources(const Sources& sources) {
     }
   }
   WriteStatusLine(kRealLabel, sources.real);
-  WriteStatusLine(kAtLabel, sources.at);
+  if (sources.kbc_present) {
+    WriteStatusLine(kAtLabel, sources.at);
+  } else {
+    WriteText(kAtLabel);
+    WriteLine(kNotSupported);
+  }
   WriteStatusLine(kPs2Label, sources.ps2);
   WriteText(kBiosStatusLabel);
   if (sources.bios_status_known) {
@@ -127,6 +132,8 @@ void WriteNotSupported(const MethodResult& result) {
   WriteText(result.outcome == Outcome::Fails ? "fails" : kNotSupported);
   if (result.no_driver) {
     WriteText(" (no XMS driver)");
+  } else if (result.no_kbc) {
+    WriteText(" (no 8042 answers)");
   } else if (result.port92_absent) {
     WriteText(" (port reads FFh)");
   } else {
@@ -174,6 +181,40 @@ void WriteOutcome(const MethodResult& result) {
   WriteText(")");
 }
 
+// The BIOS keyboard buffer's head and tail (0040:001Ah, 001Ch). Some
+// 8042s (DOSBox's) raise IRQ 1 for every answer, and the BIOS stores it as
+// a key: a D0h answer with A20 on is the "1" key.
+struct KeyboardEnds {
+  uint16_t head;
+  uint16_t tail;
+};
+
+const uint16_t kBiosDataSegment = 0x0040;
+const uint16_t kKeyboardHeadOffset = 0x001A;
+const uint16_t kKeyboardTailOffset = 0x001C;
+
+KeyboardEnds ReadKeyboardEnds() {
+  uint8_t bytes[4];
+  ReadMemory(kBiosDataSegment, kKeyboardHeadOffset, bytes, sizeof bytes);
+  KeyboardEnds ends;
+  ends.head = uint16_t(bytes[0] | (bytes[1] << 8));
+  ends.tail = uint16_t(bytes[2] | (bytes[3] << 8));
+  return ends;
+}
+
+// Takes out of the buffer the keys that arrived since `entry`, while
+// A20SCAN talked to the 8042; the keys that were there stay. Only where
+// nothing was read from the buffer meanwhile (the head as it was): the
+// tail goes back to where it was.
+void DropKeysSince(const KeyboardEnds& entry) {
+  InterruptsOff();
+  KeyboardEnds now = ReadKeyboardEnds();
+  if (now.head == entry.head && now.tail != entry.tail) {
+    WriteMemoryWord(kBiosDataSegment, kKeyboardTailOffset, entry.tail);
+  }
+  InterruptsOn();
+}
+
 // The scan so far: the methods that work, whether the line is where it
 // was on entry, which every method needs to start from, and what the last
 // way back left different.
@@ -182,6 +223,10 @@ struct Scan {
   bool at_entry;
   GatesLeft left;
   bool moved;  // some method's switch showed in the memory
+  // The BIOS, 8042 and port 92h methods that switched something (their
+  // exit-code bits): they went behind the XMS driver's back.
+  uint8_t behind;
+  bool v86;  // a memory manager answers for the ports and the wrap
 };
 
 void WriteEntryState(const Sources& sources) { WriteText(StatusText(sources.real)); }
@@ -237,6 +282,8 @@ void ScanMethod(const Method& method, const Sources& sources, Scan& scan) {
   }
   if (result.outcome == Outcome::Works) scan.works = uint8_t(scan.works | method.bit);
   if (result.away.step == Step::Settled) scan.moved = true;
+  bool switched = result.outcome != Outcome::NotSupported && result.outcome != Outcome::Fails;
+  if (switched && method.bit != kWorksXms) scan.behind = uint8_t(scan.behind | method.bit);
 }
 
 // "Port 92h is left Enabled, not Disabled as on entry."
@@ -247,6 +294,29 @@ void WriteGateLeft(const char* gate, bool entry) {
   WriteText(", not ");
   WriteText(StatusText(entry));
   WriteLine(" as on entry.");
+}
+
+// "The BIOS, 8042 and port 92h tests went behind the XMS driver's back:",
+// naming only the methods that switched something.
+void WriteBehindTheDriver(uint8_t behind) {
+  const char* names[3] = {"BIOS", "8042", "port 92h"};
+  const uint8_t bits[3] = {kWorksBios, kWorksKbc, kWorksPort92};
+  uint8_t count = 0;
+  for (uint8_t i = 0; i < 3; ++i) {
+    if ((behind & bits[i]) != 0) ++count;
+  }
+  WriteText("The ");
+  uint8_t written = 0;
+  for (uint8_t i = 0; i < 3; ++i) {
+    if ((behind & bits[i]) == 0) continue;
+    if (written > 0) WriteText(written + 1 == count ? " and " : ", ");
+    WriteText(names[i]);
+    ++written;
+  }
+  WriteLine(count == 1 ? " test went behind the XMS driver's back:"
+                       : " tests went behind the XMS driver's back:");
+  WriteLine(count == 1 ? "its own A20 count is untouched by it."
+                       : "its own A20 count is untouched by them.");
 }
 
 void WriteClosing(const Sources& sources, const Scan& scan) {
@@ -269,10 +339,9 @@ void WriteClosing(const Sources& sources, const Scan& scan) {
   }
   if (scan.left.kbc_differs) WriteGateLeft("The 8042's A20 bit", sources.at);
   if (scan.left.port92_differs) WriteGateLeft("Port 92h's A20 bit", sources.ps2);
-  if (sources.driver) {
-    WriteLine("The BIOS, 8042 and port 92h tests went behind the XMS driver's back:");
-    WriteLine("its own A20 count is untouched by them.");
-  }
+  // Under a memory manager the ports are its own, and what they change is
+  // the state its XMS driver reports: nothing went behind anybody's back.
+  if (sources.driver && !scan.v86 && scan.behind != 0) WriteBehindTheDriver(scan.behind);
 }
 
 }  // namespace
@@ -297,7 +366,22 @@ extern "C" void A20ScanMain() {
   RegisterPack pack;
   sources.driver = ReportXmsDriver(pack);
   WriteLineEnd();
+  // An 8086 or 8088 has 20 address lines: the wrap is its arithmetic, and
+  // there is no gate to switch.
+  uint8_t processor = ProcessorClass();
+  if (processor == kProcessor8086) {
+    WriteLine("An 8086/8088 has no A20 line: FFFF:0010 is 0000:0000, no method to try.");
+    ExitProgram(info_only ? 0 : kExitBase);
+  }
+  bool v86 = (MachineStatusWord() & kMswProtectionEnable) != 0;
+  if (v86) {
+    WriteLine("A memory manager runs DOS in virtual 8086 mode: it answers for the ports");
+    WriteLine("and the memory wrap, so the results are what it lets through.");
+    WriteLineEnd();
+  }
+  KeyboardEnds keys = ReadKeyboardEnds();
   ReadSources(sources);
+  if (info_only) DropKeysSince(keys);
   PrintSources(sources);
   if (info_only) ExitProgram(0);
 
@@ -306,11 +390,12 @@ extern "C" void A20ScanMain() {
   WriteText("Methods, each switched to ");
   WriteText(StatusText(!sources.real));
   WriteLine(" and back:");
-  Scan scan = {0, true, {false, false}, false};
+  Scan scan = {0, true, {false, false}, false, 0, v86};
   for (uint8_t i = 0; i < sizeof kMethods / sizeof kMethods[0]; ++i) {
     ScanMethod(kMethods[i], sources, scan);
   }
 
+  DropKeysSince(keys);
   WriteLineEnd();
   WriteClosing(sources, scan);
   ExitProgram(uint8_t(kExitBase + scan.works));

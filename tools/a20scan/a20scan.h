@@ -87,6 +87,7 @@ struct MethodResult {
   // Why it is not supported: the BIOS's answer to the first call is in
   // `away`; port 92h and the XMS driver have a reason of their own.
   bool port92_absent;  // the port reads FFh, as an undecoded port does
+  bool no_kbc;         // port 64h reads FFh: no 8042 answers
   bool no_driver;
 };
 
@@ -105,6 +106,10 @@ struct Sources {
   // output buffer comes back instead of the first answer; a bit that could
   // not be read twice alike is never written back.
   bool at_known;
+  // Port 64h does not read FFh: an 8042 is there to answer (a PC/XT has
+  // none, and nothing decodes the port). Without it nothing is sent to
+  // ports 60h and 64h, and at_known is false.
+  bool kbc_present;
   bool ps2;             // bit 1 of port 92h
   bool port92_present;  // the port does not read FFh
   bool bios_status_known;  // 2402h answered

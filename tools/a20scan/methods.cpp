@@ -144,6 +144,11 @@ void TryBios(const Sources& sources, MethodResult& result) {
 
 void TryKbc(const Sources& sources, MethodResult& result) {
   StartMethod(sources.real, result);
+  if (!sources.kbc_present) {
+    result.no_kbc = true;
+    result.outcome = Outcome::NotSupported;
+    return;
+  }
   KbcSwitch(result.away.on);
   AwayAndBack(KbcMethodSwitch, kHeldByKbc, sources, result);
 }
@@ -331,14 +336,19 @@ void ReadSources(Sources& sources) {
   sources.real = RealA20Enabled();
   // A byte nobody read (a key release) answers the first D0h in place of
   // the output port, and the port's own answer comes with the next: the
-  // bit counts once two answers in a row agree.
-  bool first = AtA20Enabled();
-  sources.at = AtA20Enabled();
-  sources.at_known = first == sources.at;
-  if (!sources.at_known) {
-    bool second = sources.at;
+  // bit counts once two answers in a row agree. Where port 64h reads FFh
+  // (no 8042: every status bit set, the input buffer never empty) each wait
+  // would run to its bound: nothing is sent.
+  sources.kbc_present = PortIn(kKbcStatusPort) != kUndecodedPort;
+  if (sources.kbc_present) {
+    bool first = AtA20Enabled();
     sources.at = AtA20Enabled();
-    sources.at_known = second == sources.at;
+    sources.at_known = first == sources.at;
+    if (!sources.at_known) {
+      bool second = sources.at;
+      sources.at = AtA20Enabled();
+      sources.at_known = second == sources.at;
+    }
   }
   sources.port92_present = PortIn(kPort92) != kUndecodedPort;
   sources.ps2 = Ps2A20Enabled();
@@ -413,7 +423,7 @@ void RestoreGates(const Sources& entry, MethodResult& result, GatesLeft& left) {
   // A gate that does not take its write, or an 8042 bit that could not be
   // read: each gate in turn is set to the entry line, the 8042 first (the
   // gate a BIOS leaves A20 on with), each confirmed before the next.
-  if (check.step != Step::Settled) {
+  if (check.step != Step::Settled && entry.kbc_present) {
     KbcSwitch(entry.real);
     left.kbc_differs =
         entry.at_known && entry.at != entry.real && AtA20Enabled() == entry.real;

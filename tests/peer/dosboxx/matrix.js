@@ -170,19 +170,21 @@ const EXTRA_MACHINES = [
   { id: 'dosboxx-modes', title: 'DOSBox-X, XMS, hma=false, each a20= mode (sessions named by mode)', backend: 'dosboxx', settings: {} },
 ];
 
-// Processors older than the 386, whose processor check the simulated PC (the
-// programs on the host) cannot show: those rows carry what they must show,
-// checked by check.js. TALMORE, KESTRIN and A20SCAN are 8086 code: the
-// same lines as on the 386 machine for the machine's A20 state (on at entry
-// on the 286, DOS loaded high; off on DOSBox-X's 8086). The other three stop
-// at their start-up's processor check. DOSBox-X stops the machine at the
-// first 386 instruction on these processors, so a 386 build cannot pass.
+// Processors older than the 386. TALMORE, KESTRIN and A20SCAN are 8086
+// code, judged against the simulated PC with the same processor (--cpu):
+// on the 286 the same lines as on a 386 for the machine's A20 state (on at
+// entry, DOS loaded high); on DOSBox-X's 8086 A20SCAN says there is no A20
+// line. The other three stop at their start-up's processor check, which the
+// programs on the host do not run: those rows carry what they must show,
+// checked by check.js. DOSBox-X stops the machine at the first 386
+// instruction on these processors, so a 386 build cannot pass.
 const OLD_CPU_MACHINES = [
   { id: 'dosboxx-286', title: 'DOSBox-X, cputype=286, XMS, DOS in HMA', backend: 'dosboxx',
-    settings: { 'cpu.cputype': '286' }, ...wiredAs(`${DX_DRIVER} --hma=present --dos=high`, DX_LATCH) },
+    settings: { 'cpu.cputype': '286' },
+    ...wiredAs(`--cpu=286 ${DX_DRIVER} --hma=present --dos=high`, DX_LATCH) },
   // DOSBox-X offers no XMS driver on its 8086.
   { id: 'dosboxx-8086', title: 'DOSBox-X, cputype=8086', backend: 'dosboxx',
-    settings: { 'cpu.cputype': '8086' }, ...wiredAs('--xms=absent', DX_LATCH) },
+    settings: { 'cpu.cputype': '8086' }, ...wiredAs('--cpu=8086 --xms=absent', DX_LATCH) },
 ];
 
 // TALMORE, KESTRIN and A20SCAN, 8086 code, are judged as on any machine;

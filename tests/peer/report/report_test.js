@@ -173,9 +173,11 @@ test('the compatibility table tells each emulator\'s gate from its rows', () => 
   assert.strictEqual(dosbox.values.port92.differs, 'a real AT: no effect (from on after DORVANT E)');
   assert.strictEqual(dosbox.values.port92.evidence.session, 'A20SCAN from off and from on');
   assert.match(v86.values.int15.differs, /\(on v86-a20off\)$/);
-  // A20SCAN's memory wrap gives the start; where only TALMORE and KESTRIN
-  // run (the 8086 rows without A20SCAN's), it is port 92h's bit, said so.
-  assert.strictEqual(text(groups.find((g) => g.key === 'dosboxx-8086'), 'start'), 'off');
+  // A20SCAN gives the start: on the 8086 that it has no A20 line; where only
+  // TALMORE and KESTRIN run (the 8086 rows without A20SCAN's), it is port
+  // 92h's bit, said so.
+  assert.strictEqual(text(groups.find((g) => g.key === 'dosboxx-8086'), 'start'),
+    'no A20 line (an 8086)');
   const withoutScan = groupsOf(cells.filter((c) => !(c.machine === 'dosboxx-8086' && c.program === 'A20SCAN')));
   assert.strictEqual(text(withoutScan.find((g) => g.key === 'dosboxx-8086'), 'start'), "port 92h's bit off");
   assert.strictEqual(text(row('Bochs'), 'gates'), 'one latch behind both');
