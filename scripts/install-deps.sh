@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the given groups when any is missing.
 # Runs apt-get update only when it has something to install.
-#   scripts/install-deps.sh [--check] [GROUP...]
+#   scripts/install-deps.sh [--check|--list] [GROUP...]
 #     --check   only tell by the exit status whether any is missing
+#     --list    print the groups' packages, one a line, installed or not
+#               (for a fresh machine's apt-get install: .ci/run)
 #     GROUP     build: the DOS programs, the simulated PC, the rig and their
 #                      runners (what ./run.sh needs)
 #               tests: the test suite, the release files, the web site's test
@@ -12,10 +14,11 @@
 set -euo pipefail
 
 check=0
-if [ "${1:-}" = --check ]; then
-  check=1
-  shift
-fi
+list=0
+case "${1:-}" in
+  --check) check=1; shift ;;
+  --list) list=1; shift ;;
+esac
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(build tests peers)
 
@@ -60,6 +63,11 @@ for group in "${groups[@]}"; do
       exit 2 ;;
   esac
 done
+
+if [ $list -eq 1 ]; then
+  printf '%s\n' "${packages[@]}" | awk '!seen[$0]++'
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do
