@@ -438,6 +438,28 @@ TEST(V86Manager, XmsCountAndAnswers) {
   EXPECT_EQ(version.DX, 0x0001);
 }
 
+// SMSW is not trapped: under the manager it shows PE set, as A20SCAN reads it.
+TEST(V86Manager, MachineStatusWordShowsProtectedMode) {
+  struct Case {
+    const char* machine;
+    bool pe;
+  } cases[] = {
+      {"", false},
+      {"--xms=himemx", false},
+      {"--xms=himemx --v86-manager=jemm386", true},
+      {"--v86-manager=jemmex --v86-a20=off", true},
+      {"--v86-manager=jemmex --v86-manager=none", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc = Machine(c.machine);
+    EXPECT_EQ((sim::MachineStatusWord(sim::ProcessorSeen(pc)) & 0x0001) != 0, c.pe);
+    HostRun run;
+    RunOnMachine(run, c.machine, "A20SCAN", {"/I"});
+    EXPECT_EQ(run.out().find("virtual 8086 mode") != std::string::npos, c.pe) << run.out();
+  }
+}
+
 TEST(V86Manager, Jemm386NeedsAnXmsDriver) {
   sim::Pc pc;
   std::string error;

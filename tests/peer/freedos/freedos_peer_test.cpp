@@ -40,6 +40,7 @@
 #include "description.h"
 #include "freedos_machine.h"
 #include "judge.h"
+#include "program_list.h"
 #include "board.h"
 
 #ifndef A20_PEER_DOS_DIR
@@ -134,8 +135,10 @@ const Session kSessions[] = {
     {"scan-twice", "A20SCAN twice", {"A20SCAN", "A20SCAN"}},
 };
 
-const char* const kPrograms[] = {"TALMORE", "KESTRIN", "DORVANT", "BELMIRO", "VARNOSK",
-                                 "A20SCAN"};
+// The shipped programs (tools/programs.txt), the .EXE files each boot gets.
+#define A20_PROGRAM_NAME(name, entry) #name,
+const char* const kPrograms[] = {A20_PROGRAMS(A20_PROGRAM_NAME)};
+#undef A20_PROGRAM_NAME
 
 struct Case {
   const Board* board;
