@@ -85,6 +85,13 @@ bool OnPath(const char* name) {
 }
 
 bool IsQemu(const std::string& machine) { return machine.rfind("qemu-", 0) == 0; }
+
+// QEMU's -M for a machine: its name after "qemu-"; the ISA PC without its
+// 8042 (ports 60h and 64h read FFh) is isapc with i8042=off.
+std::string QemuBoard(const std::string& machine) {
+  if (machine == "qemu-isapc-noi8042") return "isapc,i8042=off";
+  return machine.substr(5);
+}
 bool IsV86(const std::string& machine) { return machine == "v86"; }
 
 // The floppy: loader, run parameters, the .EXE file.
@@ -285,6 +292,7 @@ const std::vector<Machine>& Machines() {
   static const std::vector<Machine> machines = {
       {"qemu-pc", "QEMU 7.2 pc (i440FX, SeaBIOS)"},
       {"qemu-isapc", "QEMU 7.2 isapc (ISA PC, SeaBIOS)"},
+      {"qemu-isapc-noi8042", "QEMU 7.2 isapc,i8042=off (ISA PC without 8042, SeaBIOS)"},
       {"qemu-q35", "QEMU 7.2 q35 (ICH9, SeaBIOS)"},
       {"bochs", "Bochs 2.7 (Pentium, Bochs BIOS)"},
       {"v86", "v86 0.5.462 (SeaBIOS)"},
@@ -421,7 +429,7 @@ Result Run(const Request& request) {
   std::vector<std::string> command;
   bool ready = BuildImage(request, image, &result.error);
   if (ready && IsQemu(request.machine)) {
-    command = QemuCommand(request.machine.substr(5), image, stream, request.host_clock);
+    command = QemuCommand(QemuBoard(request.machine), image, stream, request.host_clock);
   } else if (ready && IsV86(request.machine)) {
     // The stream comes on run.mjs's standard output.
     command = {A20_NODE, A20_V86_RUNNER, image.string()};

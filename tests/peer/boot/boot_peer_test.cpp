@@ -11,7 +11,9 @@
 //   - QEMU: the 8042 output port and port 92h are two latches, and the line
 //     follows the one written last; each reads back its own bit. After
 //     TALMORE D the 8042 still reads CFh (A20 bit set) with the line off.
-//     isapc has port 92h too, like pc and q35.
+//     isapc has port 92h too, like pc and q35. isapc with i8042=off has
+//     neither: QEMU's port 92h belongs to its 8042, so ports 60h, 64h and
+//     92h read FFh, and the A20 line stays on as the machine starts.
 //   - Bochs: one latch behind both; port 92h and the 8042 (D0h: 01h or 03h
 //     here) both read the line.
 //   - v86: no gate at all. The memory never wraps; port 92h (02h after
@@ -84,6 +86,11 @@ const char kBochsOff[] = "--a20-gates=one-latch --a20=off --port92-value=00";
 const char kV86Bios[] =
     "--a20-gates=none --kbc-out=00 --port92-value=02 --bios-a20-status=port92";
 const char kV86Off[] = "--a20-gates=none --a20=off --port92-value=00 --bios-a20-status=port92";
+// QEMU's isapc with i8042=off: its port 92h is the 8042 device's, so both
+// read FFh; the line stays as the machine starts it, on; SeaBIOS's 2402h
+// reads port 92h.
+const char kQemuNo8042[] =
+    "--a20-gates=locked-on --kbc=absent --port92=absent --bios-a20-status=port92";
 
 const Column kColumns[] = {
     {"qemu-pc", "qemu-pc", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuOn,
@@ -96,6 +103,8 @@ const Column kColumns[] = {
      "QEMU 7.2 isapc (SeaBIOS), A20 on at start"},
     {"qemu-isapc-a20off", "qemu-isapc", boot::A20Start::Off, boot::XmsGate::Kbc, kQemuOff,
      "QEMU 7.2 isapc (SeaBIOS), A20 off at start"},
+    {"qemu-isapc-noi8042", "qemu-isapc-noi8042", boot::A20Start::Bios, boot::XmsGate::Kbc,
+     kQemuNo8042, "QEMU 7.2 isapc,i8042=off (SeaBIOS), no 8042, no port 92h"},
     {"qemu-q35", "qemu-q35", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuOn,
      "QEMU 7.2 q35 (SeaBIOS), A20 on at start"},
     {"qemu-q35-a20off", "qemu-q35", boot::A20Start::Off, boot::XmsGate::Kbc, kQemuOff,
@@ -120,6 +129,12 @@ std::string DriverOptions(const Column& column) {
 
 bool IsIsaPc(const Column& column) { return std::string(column.machine) == "qemu-isapc"; }
 
+// The machine without an 8042 runs the programs that answer there: TALMORE,
+// KESTRIN and A20SCAN.
+bool WithoutKbc(const Column& column) {
+  return std::string(column.machine) == "qemu-isapc-noi8042";
+}
+
 // The row for the judge: the simulated PC wired as the emulator, and the
 // same machine as a real AT (the gates ORed; on isapc an ISA-bus AT, which
 // has no port 92h).
@@ -135,6 +150,9 @@ judge::Row JudgeRow(const Column& column, const std::string& program, const std:
   if (IsIsaPc(column)) {
     row.real += " --port92=absent";
     row.real_title = "an ISA-bus AT (no port 92h: it reads FFh)";
+  }
+  if (WithoutKbc(column)) {
+    row.real_title = "a board without 8042 and port 92h, its A20 gate inputs low";
   }
   row.peer_title = column.title;
   row.peer_title = row.peer_title.substr(0, row.peer_title.find(','));
@@ -281,6 +299,11 @@ std::vector<Case> AllCases() {
       const Row& row = kRows[i];
       // Port 92h as the driver's gate only matters to the programs that call it.
       if (column.gate == boot::XmsGate::Port92 && !row.uses_xms) continue;
+      std::string program = row.program;
+      if (WithoutKbc(column) && program != "TALMORE" && program != "KESTRIN" &&
+          program != "A20SCAN") {
+        continue;
+      }
       cases.push_back({&column, &row, i});
     }
   }
@@ -342,10 +365,13 @@ void RunRow(const Column& column, const judge::Row& row, const std::string& sess
     cell.judged = true;
     // The machine as the program left it: no key in the BIOS buffer (these
     // 8042s raise no IRQ 1 under command byte 74h), the command byte 47h
-    // after an 8042 sequence and the BIOS's 61h otherwise.
+    // after an 8042 sequence and the BIOS's 61h otherwise; without an 8042
+    // the loader's read of it gives FFh.
     EXPECT_TRUE(result.start.valid && result.end.valid) << result.loader_text;
     EXPECT_EQ(result.end.keys, 0);
-    EXPECT_EQ(result.end.kbc_command, RunsKbcSequences(row.program, row.args) ? 0x47 : 0x61);
+    int command_byte = RunsKbcSequences(row.program, row.args) ? 0x47 : 0x61;
+    if (WithoutKbc(column)) command_byte = 0xFF;
+    EXPECT_EQ(result.end.kbc_command, command_byte);
     more(result);
   }
   cell.result = !cell.run.ran && cell.crashes > 0 ? "crash"

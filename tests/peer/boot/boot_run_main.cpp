@@ -14,7 +14,8 @@ namespace {
 
 const char kUsage[] =
     "usage: a20boot-run [options] PROGRAM.EXE [ARGS...]\n"
-    "  --machine=qemu-pc|qemu-isapc|qemu-q35|bochs|v86   (default qemu-pc)\n"
+    "  --machine=qemu-pc|qemu-isapc|qemu-isapc-noi8042|qemu-q35|bochs|v86\n"
+    "                         (default qemu-pc)\n"
     "  --a20=bios|on|off|kbc  A20 at the program's start: as the BIOS left it, or\n"
     "                         both gates (port 92h, 8042) set by the loader; kbc:\n"
     "                         port 92h cleared, then the 8042 set (its write last)\n"
