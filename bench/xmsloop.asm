@@ -11,6 +11,12 @@
 ; ES and the flags: so the call counter lives in BP and the tick count is
 ; read through a segment register loaded afresh each time.
 ;
+; Emulators that translate code (QEMU with TCG, v86) drop a page's
+; translation on every write to it. The one variable the loops write, the
+; batch count, lies 4 KiB or more past the last byte of the program, and
+; the stack that the far calls write lies above it: no 4 KiB page holds
+; both code and what the loops write, wherever DOS loads the program.
+;
 ; Assembled twice from this one source: as XMSLOOP.COM for DOS (DOSBox),
 ; and with -DMZ as an MZ executable for the PC rig, which loads only .EXE
 ; files (tests/rig/fixtures/mz.inc on the include path).
@@ -244,11 +250,19 @@ code_text           db  "00h", 13, 10, "$"
 entry       dd  0
 deadline    dd  0
 start_ticks dd  0
-batches     dd  0
 elapsed     dd  0
 digits      times 10 db 0
 digits_end:
+        align   4
+program_end:
+
+; The batch count, 4 KiB past the program's last byte (uninitialised
+; memory: start_clock clears it). A .COM file has its whole segment, with
+; the stack at its top; the MZ form asks for the 4 KiB, the count and 512
+; bytes of stack above them.
+PAGE_GAP    equ 4096
+batches     equ program_end + PAGE_GAP
 
 %ifdef MZ
-MZ_END 512
+MZ_END PAGE_GAP + 4 + 512
 %endif

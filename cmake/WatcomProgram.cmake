@@ -1,14 +1,16 @@
-# The DOS programs that run on any PC: the same C++ sources as the host
-# build, compiled by Open Watcom's 16-bit C++ compiler as 8086 code (wpp -0,
-# small model) and linked by its linker into MZ executables with the 16-bit
-# DOS provider (lib/dos16: start-up in nasm under "cpu 8086", the services
-# as #pragma aux code).
+# The DOS programs: the same C++ sources as the host build, compiled by
+# Open Watcom's 16-bit C++ compiler (small model) as 8086 code (wpp -0) or
+# as 16-bit code with 386 instructions behind the start-up's processor
+# check (CPU 386: wpp -3), and linked by its linker into MZ executables
+# with the 16-bit DOS provider (lib/dos16: start-up, call gates and 32-bit
+# arithmetic in nasm, the services as #pragma aux code). A source ending in
+# .asm is assembled by nasm (the DOS test programs' own handlers).
 #
-#   add_dos16_program(NAME ENTRY <extern "C" function> [STACK <bytes>]
-#                     SOURCES <file>...)
+#   add_dos16_program(NAME ENTRY <extern "C" function> [CPU 8086|386]
+#                     [STACK <bytes>] [OUTPUT_DIRECTORY <dir>] SOURCES <file>...)
 #
 # builds ${CMAKE_BINARY_DIR}/dos/NAME.EXE and its link map NAME.map as part
-# of the default target, as add_dos_program does for the 386 programs.
+# of the default target.
 #
 # Every source given here is held to the dialect that both wpp and g++
 # take (README, "Building the DOS programs"): wpp compiles it with every
@@ -276,7 +278,15 @@ function(add_dos16_program NAME)
 
   set(objects)
   foreach(source IN LISTS ARG_SOURCES)
-    _a20_dos16_compile(object ${NAME} ${cpu_flag} "${object_dir}" "${source}")
+    if(source MATCHES "\\.asm$")
+      # An assembly unit of the program's own (the DOS test programs').
+      _a20_dos_compile_rule(object CALLER add_dos16_program PROGRAM ${NAME}
+        LABEL "${NAME}" OBJECT_DIR "${object_dir}" SOURCE "${source}" SUFFIX .obj
+        RUN "${A20_DOS16_NASM}" -f obj ${nasm_cpu} -MD <OBJECT>.d -MT <OBJECT>
+            -o <OBJECT> <SOURCE>)
+    else()
+      _a20_dos16_compile(object ${NAME} ${cpu_flag} "${object_dir}" "${source}")
+    endif()
     list(APPEND objects "${object}")
   endforeach()
   set(provider_objects)

@@ -20,9 +20,10 @@ SECTIONS
 }
 INSERT BEFORE .data;
 
-/* The program logic has no constructors, as in the DOS build (lib/dos/dos.ld
-   asserts it there): what a constructor built would be wiped by the copy
-   before every run. Its constructors (a global with a dynamic initialiser or
+/* The program logic has no constructors: the DOS programs' start-up runs
+   none (so this guard holds for them too, the logic being the same
+   source), and what a constructor built would be wiped by the copy before
+   every run. Its constructors (a global with a dynamic initialiser or
    a destructor, __attribute__((constructor)), priorities 100 and up) are
    taken here, before the default .init_array rule, and must be none. The
    sanitizers' own, at the priorities below 100 reserved to the toolchain,

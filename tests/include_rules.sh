@@ -7,14 +7,14 @@
 #
 # Each #include "NAME" of a C or C++ file is looked up as the compilers do:
 # beside the including file, then from the top of the tree, then in the
-# include folders, in the order below (lib/dos/ before sim/: a header each
+# include folders, in the order below (lib/dos16/ before sim/: a header each
 # provider of the machine services supplies is the DOS provider's first).
 # Prints every include that breaks a rule and exits 1, or 0 when none does.
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 cd "$root"
 
-search=(lib lib/dos lib/dos16 sim rig tools runners)
+search=(lib lib/dos16 sim rig tools runners)
 
 # The rooms a room must not include from.
 declare -A forbidden=(

@@ -19,13 +19,17 @@ static_assert(offsetof(RegisterPack, DS) == 32, "gate layout");
 static_assert(offsetof(RegisterPack, ES) == 34, "gate layout");
 
 // The gates keep every register and the flags; the pack's address in BX,
-// the interrupt number in AL (a byte register as the first of two
-// parameters is not taken as written: AX is).
-extern "C" void InterruptGate(uint8_t number, RegisterPack* pack);
-#pragma aux InterruptGate parm [ax] [bx] modify exact [];
+// the interrupt number in AL. The interrupt gate is called from inline
+// code: the compiler passes a byte parameter of a called function on the
+// stack, and widening the number into AX would change the flags.
+extern "C" void InterruptGate();
+static void CallInterruptGate(RegisterPack* pack, uint8_t number);
+#pragma aux CallInterruptGate = \
+    "call InterruptGate" \
+    parm [bx] [al] modify exact [];
 extern "C" void XmsGate(RegisterPack* pack);
 #pragma aux XmsGate parm [bx] modify exact [];
 
-void CallInterrupt(uint8_t number, RegisterPack& pack) { InterruptGate(number, &pack); }
+void CallInterrupt(uint8_t number, RegisterPack& pack) { CallInterruptGate(&pack, number); }
 
 void CallXmsEntry(RegisterPack& pack) { XmsGate(&pack); }

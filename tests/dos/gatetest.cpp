@@ -2,7 +2,7 @@
 // only the real-mode code can be wrong: the call gates against handlers that
 // change every register, the caller's state around the gates, far reads
 // with segment wrap, the tick count, DOS write errors, the command tail and
-// the runtime helpers.
+// the 32-bit arithmetic helpers the compiled code calls.
 //
 // Run as   GATETEST Tail  check   (the tail check expects exactly that).
 // Writes one line per failed check and the closing line
@@ -12,123 +12,38 @@
 // The program takes interrupt vector 66h (free for user programs) for its
 // own handler and puts the old vector back before it ends.
 
-#include <stddef.h>
 #include <stdint.h>
 
+#include "clear_bytes.h"
 #include "console.h"
-#include "dos/xms_inline_call.h"
 #include "gate_caller.h"
 #include "machine.h"
 #include "pc_hardware.h"
+#include "xms_inline_call.h"
 
+// The handlers and their data (gatetest_handlers.asm). CallWithCallerState
+// (gate_caller.h) stands for the caller around them.
 extern "C" {
-void* memcpy(void* target, const void* source, size_t count);
-void* memmove(void* target, const void* source, size_t count);
-void* memset(void* target, int value, size_t count);
-int memcmp(const void* left, const void* right, size_t count);
-
-// Written and read by the assembly below through CS (= DS here).
-RegisterPack TestSeen;     // registers as the called code found them
-uint16_t TestSeenImage;    // FLAGS that INT pushed (the pack's flags)
-uint32_t TestLeftFlags;    // EFLAGS with which the far handler returned
-RegisterPack TestReply;    // registers the called code returns
+extern RegisterPack TestSeen;   // registers as the called code found them
+extern uint16_t TestSeenImage;  // FLAGS that INT pushed (the pack's flags)
+extern uint32_t TestLeftFlags;  // EFLAGS with which the far handler returned
+extern RegisterPack TestReply;  // registers the called code returns
 
 void TestIntHandler();
 void TestFarHandler();
 void TestDirectHandler();
 }
 
-// The handlers record what they find, then load every register from
-// TestReply. The interrupt handler also replaces the FLAGS image that IRET
-// pops; the far handler loads FLAGS with POPF just before its RETF.
-// CallWithCallerState (gate_caller.h) stands for the caller around them.
-asm(R"(
-        .code16
-        .section .text.TestHandlers,"ax",@progbits
-
-        .macro RECORD_AND_LOAD
-        movl    %eax, %cs:TestSeen+0
-        movl    %ebx, %cs:TestSeen+4
-        movl    %ecx, %cs:TestSeen+8
-        movl    %edx, %cs:TestSeen+12
-        movl    %ebp, %cs:TestSeen+16
-        movl    %esi, %cs:TestSeen+20
-        movl    %edi, %cs:TestSeen+24
-        pushfl
-        popl    %cs:TestSeen+28
-        movw    %ds, %cs:TestSeen+32
-        movw    %es, %cs:TestSeen+34
-        .endm
-
-        .macro LOAD_REPLY
-        movl    %cs:TestReply+0, %eax
-        movl    %cs:TestReply+4, %ebx
-        movl    %cs:TestReply+8, %ecx
-        movl    %cs:TestReply+12, %edx
-        movl    %cs:TestReply+16, %ebp
-        movl    %cs:TestReply+20, %esi
-        movl    %cs:TestReply+24, %edi
-        movw    %cs:TestReply+32, %ds
-        movw    %cs:TestReply+34, %es
-        .endm
-
-        .globl  TestIntHandler
-TestIntHandler:
-        RECORD_AND_LOAD
-        movw    %sp, %bp
-        movw    4(%bp), %ax               # IP, CS, FLAGS on the stack
-        movw    %ax, %cs:TestSeenImage
-        movw    %cs:TestReply+28, %ax
-        movw    %ax, 4(%bp)
-        LOAD_REPLY
-        iret
-
-        .globl  TestFarHandler
-TestFarHandler:
-        RECORD_AND_LOAD
-        LOAD_REPLY
-        pushw   %cs:TestReply+28
-        popfw
-        pushfl                            # flags as they leave: PUSHFL and
-        popl    %cs:TestLeftFlags         # POPL change none of them
-        lretw
-
-        # Behaves as an XMS driver may: keeps DS, SS, SP and BP, and
-        # returns AX and BL with ECX, EDX, ESI, EDI, ES and the upper half
-        # of EBP changed and the direction flag set. A value the compiled
-        # code kept in EBP across the call would come back wrong.
-        .globl  TestDirectHandler
-TestDirectHandler:
-        movl    %eax, %cs:TestSeen+0
-        rorl    $16, %ebp
-        movw    $0xDEAD, %bp
-        rorl    $16, %ebp
-        movl    %cs:TestReply+0, %eax
-        movl    %cs:TestReply+4, %ebx
-        movl    $0xDEAD0001, %ecx
-        movl    $0xDEAD0002, %edx
-        movl    $0xDEAD0003, %esi
-        movl    $0xDEAD0004, %edi
-        pushw   %cs:TestReply+34
-        popw    %es
-        std
-        lretw
-
-
-        .code16gcc
-        .text
-)");
-
 // The program links no XMS functions, so it holds the entry point itself.
 FarAddress XmsEntry = {0, 0};
 
 namespace {
 
-constexpr uint8_t kTestVector = 0x66;
+const uint8_t kTestVector = 0x66;
 
 // FLAGS bits a 386 in real mode keeps as written: the six arithmetic flags,
 // TF, IF, DF, IOPL and NT. Bit 1 always reads 1, bits 3, 5 and 15 read 0.
-constexpr uint32_t kFlagsKept = 0x7FD5;
+const uint32_t kFlagsKept = 0x7FD5;
 
 uint16_t passed = 0;
 uint16_t failed = 0;
@@ -163,67 +78,81 @@ void Expect(const char* what, const char* field, uint32_t seen,
   WriteLineEnd();
 }
 
+struct PackField {
+  const char* name;
+  uint32_t seen;
+  uint32_t expected;
+};
+
 void ExpectPackRegisters(const char* what, const char* side,
                          const RegisterPack& seen,
                          const RegisterPack& expected) {
-  struct Field {
-    const char* name;
-    uint32_t seen;
-    uint32_t expected;
-  };
-  const Field fields[] = {
+  const PackField fields[] = {
       {"EAX", seen.EAX, expected.EAX}, {"EBX", seen.EBX, expected.EBX},
       {"ECX", seen.ECX, expected.ECX}, {"EDX", seen.EDX, expected.EDX},
       {"EBP", seen.EBP, expected.EBP}, {"ESI", seen.ESI, expected.ESI},
       {"EDI", seen.EDI, expected.EDI}, {"DS", seen.DS, expected.DS},
       {"ES", seen.ES, expected.ES},
   };
-  for (const Field& field : fields) {
+  for (uint8_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) {
     char name[24];
     uint8_t n = 0;
     for (const char* p = side; *p; ++p) name[n++] = *p;
     name[n++] = ' ';
-    for (const char* p = field.name; *p; ++p) name[n++] = *p;
+    for (const char* p = fields[i].name; *p; ++p) name[n++] = *p;
     name[n] = '\0';
-    Expect(what, name, field.seen, field.expected);
+    Expect(what, name, fields[i].seen, fields[i].expected);
   }
 }
 
-uint16_t DataSegment() {
-  uint16_t ds;
-  asm("movw %%ds, %0" : "=r"(ds));
-  return ds;
+// Whether count bytes at a and b agree.
+bool Same(const void* a, const void* b, uint16_t count) {
+  const uint8_t* left = static_cast<const uint8_t*>(a);
+  const uint8_t* right = static_cast<const uint8_t*>(b);
+  for (uint16_t i = 0; i < count; ++i) {
+    if (left[i] != right[i]) return false;
+  }
+  return true;
 }
 
-uint16_t ExtraSegment() {
-  uint16_t es;
-  asm volatile("movw %%es, %0" : "=r"(es));
-  return es;
+uint16_t DataSegment();
+#pragma aux DataSegment = "mov ax, ds" value [ax] modify exact [ax];
+
+uint16_t ExtraSegment();
+#pragma aux ExtraSegment = "mov ax, es" value [ax] modify exact [ax];
+
+uint16_t CodeSegment();
+#pragma aux CodeSegment = "mov ax, cs" value [ax] modify exact [ax];
+
+FarAddress FarAddressOf(uint16_t offset, uint16_t segment) {
+  FarAddress address;
+  address.offset = offset;
+  address.segment = segment;
+  return address;
 }
 
+// INT 21h function 35h: the vector in ES:BX.
 FarAddress GetVector(uint8_t vector) {
-  uint16_t segment, offset;
-  asm volatile(
-      "pushw %%es\n\t"
-      "int $0x21\n\t"
-      "movw %%es, %0\n\t"
-      "popw %%es"
-      : "=r"(segment), "=b"(offset)
-      : "a"(uint16_t(0x3500 | vector))
-      : "cc", "memory");
-  return FarAddress{offset, segment};
+  RegisterPack pack;
+  ClearBytes(&pack, sizeof pack);
+  pack.AX = uint16_t(0x3500 | vector);
+  pack.DS = DataSegment();
+  pack.ES = DataSegment();
+  pack.EFLAGS = GetFlags();
+  CallInterrupt(0x21, pack);
+  return FarAddressOf(pack.BX, pack.ES);
 }
 
+// INT 21h function 25h: the vector from DS:DX.
 void SetVector(uint8_t vector, FarAddress handler) {
-  asm volatile(
-      "pushw %%ds\n\t"
-      "movw %w1, %%ds\n\t"
-      "int $0x21\n\t"
-      "popw %%ds"
-      :
-      : "a"(uint16_t(0x2500 | vector)), "r"(handler.segment),
-        "d"(handler.offset)
-      : "cc", "memory");
+  RegisterPack pack;
+  ClearBytes(&pack, sizeof pack);
+  pack.AX = uint16_t(0x2500 | vector);
+  pack.DX = handler.offset;
+  pack.DS = handler.segment;
+  pack.ES = DataSegment();
+  pack.EFLAGS = GetFlags();
+  CallInterrupt(0x21, pack);
 }
 
 RegisterPack MakePack(uint32_t seed, uint32_t eflags, uint16_t ds,
@@ -245,40 +174,42 @@ RegisterPack MakePack(uint32_t seed, uint32_t eflags, uint16_t ds,
 // The bits of the upper EFLAGS half that this processor lets POPFD set
 // and clear (AC from the 486 on, ID where CPUID exists); the caller's flags
 // are put back afterwards.
-uint32_t SettableUpperFlags() {
-  constexpr uint32_t kTried = 0x00240000;  // AC, ID
-  uint32_t mask = kTried;
-  uint32_t with, without;
-  asm volatile(
-      "pushfl\n\t"
-      "pushfl\n\t"
-      "orl %2, (%%esp)\n\t"
-      "popfl\n\t"
-      "pushfl\n\t"
-      "popl %0\n\t"
-      "pushfl\n\t"
-      "notl %2\n\t"
-      "andl %2, (%%esp)\n\t"
-      "popfl\n\t"
-      "pushfl\n\t"
-      "popl %1\n\t"
-      "popfl"
-      : "=&r"(with), "=&r"(without), "+r"(mask)
-      :
-      : "cc", "memory");
-  return with & ~without & kTried;
-}
+uint32_t SettableUpperFlags();
+#pragma aux SettableUpperFlags = \
+    "pushfd" \
+    "pushfd" \
+    "pop eax" \
+    "or eax, 00240000h" \
+    "push eax" \
+    "popfd" \
+    "pushfd" \
+    "pop eax" \
+    "mov ecx, eax" \
+    "and ecx, 0FFDBFFFFh" \
+    "push ecx" \
+    "popfd" \
+    "pushfd" \
+    "pop ecx" \
+    "popfd" \
+    "not ecx" \
+    "and eax, ecx" \
+    "and eax, 00240000h" \
+    "mov edx, eax" \
+    "shr edx, 16" \
+    value [dx ax] modify exact [ax cx dx];
 
 // The low FLAGS the processor will show after loading the value.
 uint32_t Normalised(uint32_t flags) {
   return (flags & kFlagsKept) | kFlagAlwaysOne;
 }
 
-enum class Gate { Interrupt, FarCall };
+// The gate a case calls.
+const uint8_t kInterrupt = 1;
+const uint8_t kFarCall = 2;
 
 struct GateCase {
   const char* name;
-  Gate gate;
+  uint8_t gate;
   uint32_t pack_flags;    // loaded by the gate before the transfer
   uint32_t reply_flags;   // left by the called code
   uint32_t caller_flags;  // the caller's own
@@ -290,13 +221,13 @@ struct GateCase {
 // INT rows leave ID out: DOSBox clears it on a 16-bit POPF or IRET, which a
 // real processor does not, and after IRET the test cannot see which it was.
 const GateCase kGateCases[] = {
-    {"INT zero flags", Gate::Interrupt, 0x00000000, 0x00000ED7, 0x00000247},
-    {"INT IF DF CF", Gate::Interrupt, 0x00000603, 0x000008C2, 0x00000646},
-    {"INT all arithmetic, AC", Gate::Interrupt, 0x00040CD7, 0x00000203,
+    {"INT zero flags", kInterrupt, 0x00000000, 0x00000ED7, 0x00000247},
+    {"INT IF DF CF", kInterrupt, 0x00000603, 0x000008C2, 0x00000646},
+    {"INT all arithmetic, AC", kInterrupt, 0x00040CD7, 0x00000203,
      0x00000202},
-    {"FAR seeded IF", Gate::FarCall, 0x00000202, 0x00000ED7, 0x00000247},
-    {"FAR zero flags", Gate::FarCall, 0x00000000, 0x000008C3, 0x00000646},
-    {"FAR DF, AC, ID", Gate::FarCall, 0x00240CD7, 0x00000202, 0x00000202},
+    {"FAR seeded IF", kFarCall, 0x00000202, 0x00000ED7, 0x00000247},
+    {"FAR zero flags", kFarCall, 0x00000000, 0x000008C3, 0x00000646},
+    {"FAR DF, AC, ID", kFarCall, 0x00240CD7, 0x00000202, 0x00000202},
 };
 
 void CheckGate(const GateCase& test, uint32_t seed) {
@@ -310,20 +241,19 @@ void CheckGate(const GateCase& test, uint32_t seed) {
                           uint16_t(0x6000 + seed));
   RegisterPack pack = input;
 
-  if (test.gate == Gate::Interrupt) {
-    CallWithCallerState(uint32_t(uintptr_t(&CallInterrupt)), kTestVector,
-                 uint32_t(uintptr_t(&pack)));
+  if (test.gate == kInterrupt) {
+    CallWithCallerState(uint16_t(uintptr_t(&CallInterrupt)), kTestVector,
+                        uint16_t(uintptr_t(&pack)));
   } else {
-    XmsEntry = FarAddress{uint16_t(uintptr_t(&TestFarHandler)), DataSegment()};
-    CallWithCallerState(uint32_t(uintptr_t(&CallXmsEntry)), uint32_t(uintptr_t(&pack)),
-                 0);
+    XmsEntry = FarAddressOf(uint16_t(uintptr_t(&TestFarHandler)), CodeSegment());
+    CallWithCallerState(uint16_t(uintptr_t(&CallXmsEntry)), uint16_t(uintptr_t(&pack)), 0);
   }
 
   // What the called code found: every field of the pack, its flags in
   // force at the transfer (INT itself then clears IF and TF).
   ExpectPackRegisters(test.name, "in", TestSeen, input);
   uint32_t loaded = Normalised(input.EFLAGS);
-  if (test.gate == Gate::Interrupt) {
+  if (test.gate == kInterrupt) {
     Expect(test.name, "in FLAGS pushed by INT", TestSeenImage, loaded);
     Expect(test.name, "in FLAGS in handler", TestSeen.EFLAGS & 0xFFFF,
            loaded & ~(kFlagInterrupt | kFlagTrap));
@@ -335,7 +265,7 @@ void CheckGate(const GateCase& test, uint32_t seed) {
   // so behind the INT gate the handler's AC tells nothing.
   uint32_t upper = TestSeen.EFLAGS & 0xFFFF0000;
   uint32_t settable = SettableUpperFlags();
-  if (test.gate == Gate::Interrupt) settable &= ~kFlagAlignment;
+  if (test.gate == kInterrupt) settable &= ~kFlagAlignment;
   Expect(test.name, "in EFLAGS upper half from pack", upper & settable,
          input.EFLAGS & settable);
 
@@ -344,7 +274,7 @@ void CheckGate(const GateCase& test, uint32_t seed) {
   // last flag change; after IRET only the low half is known, the upper half
   // being the one the handler ran with.
   ExpectPackRegisters(test.name, "out", pack, TestReply);
-  if (test.gate == Gate::Interrupt) {
+  if (test.gate == kInterrupt) {
     Expect(test.name, "out EFLAGS", pack.EFLAGS,
            upper | Normalised(test.reply_flags));
   } else {
@@ -362,7 +292,9 @@ void CheckGate(const GateCase& test, uint32_t seed) {
 
 void CheckGates() {
   uint32_t seed = 1;
-  for (const GateCase& test : kGateCases) CheckGate(test, seed++);
+  for (uint8_t i = 0; i < sizeof kGateCases / sizeof kGateCases[0]; ++i) {
+    CheckGate(kGateCases[i], seed++);
+  }
 
   // The number byte of the INT is rewritten on each call: a second vector
   // right after the first must reach its own handler, not the first one.
@@ -376,7 +308,7 @@ void CheckGates() {
 }
 
 void CheckDirectCall() {
-  XmsEntry = FarAddress{uint16_t(uintptr_t(&TestDirectHandler)), DataSegment()};
+  XmsEntry = FarAddressOf(uint16_t(uintptr_t(&TestDirectHandler)), CodeSegment());
   TestReply.EAX = 0x12340001;
   TestReply.EBX = 0x5678AB42;
   TestReply.ES = 0x1234;
@@ -398,33 +330,33 @@ void CheckDirectCall() {
 // across the calls intact, and ES and the direction flag as the driver
 // left them until XmsCallsDone sets them again.
 void CheckLoopCall() {
-  XmsEntry = FarAddress{uint16_t(uintptr_t(&TestDirectHandler)), DataSegment()};
+  XmsEntry = FarAddressOf(uint16_t(uintptr_t(&TestDirectHandler)), CodeSegment());
   TestReply.EAX = 0x56780001;
   TestReply.EBX = 0x9ABC0042;
   TestReply.ES = 0x2345;
   volatile uint32_t keep = 0xC0FFEE11;
   uint32_t a = keep, b = keep ^ 0xFFFF;
-  constexpr uint8_t kCalls = 5;
+  const uint8_t kCalls = 5;
   // 32 bits wide, so that the upper half of EBP counts if the compiler
   // keeps the sum there across the calls (the handler changes that half).
   uint32_t answers = 0;
   uint8_t codes = 0;
   for (uint8_t call = 0; call < kCalls; ++call) {
-    XmsAnswer answer = XmsCallInLoop(0x05);
-    answers += answer.AX;
-    codes = uint8_t(codes | answer.BL);
+    uint32_t answer = XmsRegistersInLoop(0x05);
+    answers += uint16_t(answer);
+    codes = uint8_t(codes | uint8_t(answer >> 16));
   }
   uint16_t es_before = ExtraSegment();
-  uint16_t df_before = GetFlags() & kFlagDirection;
+  uint16_t df_before = uint16_t(GetFlags() & kFlagDirection);
   XmsCallsDone();
-  Expect("XmsCallInLoop", "AH loaded", (TestSeen.EAX >> 8) & 0xFF, 0x05);
-  Expect("XmsCallInLoop", "AX of every call", answers, kCalls);
-  Expect("XmsCallInLoop", "BL", codes, 0x42);
-  Expect("XmsCallInLoop", "ES as the driver left it", es_before, 0x2345);
-  Expect("XmsCallInLoop", "DF as the driver left it", df_before, kFlagDirection);
+  Expect("XmsRegistersInLoop", "AH loaded", (TestSeen.EAX >> 8) & 0xFF, 0x05);
+  Expect("XmsRegistersInLoop", "AX of every call", answers, kCalls);
+  Expect("XmsRegistersInLoop", "BL", codes, 0x42);
+  Expect("XmsRegistersInLoop", "ES as the driver left it", es_before, 0x2345);
+  Expect("XmsRegistersInLoop", "DF as the driver left it", df_before, kFlagDirection);
   Expect("XmsCallsDone", "ES = DS", ExtraSegment(), DataSegment());
   Expect("XmsCallsDone", "DF clear", GetFlags() & kFlagDirection, 0);
-  Expect("XmsCallInLoop", "values the compiler kept", a + b, keep + (keep ^ 0xFFFF));
+  Expect("XmsRegistersInLoop", "values the compiler kept", a + b, keep + (keep ^ 0xFFFF));
 }
 
 void CheckFlags() {
@@ -463,7 +395,7 @@ void CheckMemory(FarAddress handler) {
   uint16_t offset = uint16_t(uintptr_t(kPattern));
   ReadMemory(uint16_t(DataSegment() + (offset >> 4)), uint16_t(offset & 0xF),
              copy, 5);
-  Expect("ReadMemory own data", "bytes equal", uint32_t(memcmp(copy, kPattern, 5)), 0);
+  Expect("ReadMemory own data", "bytes equal", Same(copy, kPattern, 5), 1);
 
   // FFFF:0010 is 0000:0000 exactly while A20 is off. Port 92h switches the
   // gate where it exists; the original value is put back.
@@ -474,36 +406,31 @@ void CheckMemory(FarAddress handler) {
     bool enable;
   } const steps[] = {{"A20 on: FFFF:0010 is not 0000:0000", true},
                      {"A20 off: FFFF:0010 is 0000:0000", false}};
-  for (const auto& step : steps) {
-    uint8_t value = step.enable ? uint8_t(original | kPort92A20)
-                                : uint8_t(original & ~kPort92A20);
+  for (uint8_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    uint8_t value = steps[i].enable ? uint8_t(original | kPort92A20)
+                                    : uint8_t(original & ~kPort92A20);
     PortOut(kPort92, uint8_t(value & ~kPort92Reset));
-    if (((PortIn(kPort92) & kPort92A20) != 0) != step.enable) {
+    if (((PortIn(kPort92) & kPort92A20) != 0) != steps[i].enable) {
       WriteText("note: port 92h does not switch A20 here, skipped: ");
-      WriteLine(step.name);
+      WriteLine(steps[i].name);
       continue;
     }
     InterruptsOff();
     ReadMemory(0x0000, 0x0000, low, 256);
     ReadMemory(0xFFFF, 0x0010, high, 256);
     InterruptsOn();
-    Expect("ReadMemory A20", step.name, memcmp(low, high, 256) == 0,
-           !step.enable);
+    Expect("ReadMemory A20", steps[i].name, Same(low, high, 256), !steps[i].enable);
   }
   PortOut(kPort92, uint8_t(original & ~kPort92Reset));
 }
 
 void CheckTicks() {
   uint32_t first = ReadTickCount();
-  uint32_t bios;
-  asm volatile(
-      "pushw %%es\n\t"
-      "movw %w1, %%es\n\t"
-      "movl %%es:0x6C, %0\n\t"
-      "popw %%es"
-      : "=r"(bios)
-      : "r"(uint16_t(0x40)));
-  for (int i = 0; i < 3; ++i) HaltUntilInterrupt();
+  uint8_t bytes[4];
+  ReadMemory(0x0040, 0x006C, bytes, 4);
+  uint32_t bios = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                  uint32_t(bytes[3]) << 24;
+  for (uint8_t i = 0; i < 3; ++i) HaltUntilInterrupt();
   uint32_t later = ReadTickCount();
   Expect("ReadTickCount", "matches 0040:006Ch", bios - first <= 1, 1);
   Expect("ReadTickCount", "within a day", first < 0x1800B0, 1);
@@ -522,63 +449,60 @@ void CheckCommandTail() {
   const uint8_t* tail = CommandTail();
   uint8_t length = sizeof kExpected - 1;
   Expect("CommandTail", "length byte", tail[0], length);
-  Expect("CommandTail", "text", uint32_t(memcmp(tail + 1, kExpected, length)), 0);
+  Expect("CommandTail", "text", Same(tail + 1, kExpected, length), 1);
   Expect("CommandTail", "ends with 0Dh", tail[1 + length], 0x0D);
 }
 
+// The 32-bit multiplication and division that the compiled code calls: the
+// compiler folds the expected quotients at build time; the volatile
+// operands make the program call the helpers. Divisors below and above 65536 take
+// the helper's two ways.
 struct DivisionCase {
-  uint64_t n, d, q, r;
+  uint32_t n, d, q, r;
+};
+struct ProductCase {
+  uint32_t a, b, product;
 };
 
-void CheckRuntime() {
-  // The compiler folds the expected values at build time; the volatile
-  // operands force the run-time helpers.
 #define A20_DIV(n, d) {n, d, (n) / (d), (n) % (d)}
-  static const DivisionCase kCases[] = {
-      A20_DIV(0x123456789ABCDEF0ull, 0x12345ull),
-      A20_DIV(0xFFFFFFFFFFFFFFFFull, 0x100000001ull),
-      A20_DIV(0x0000000100000000ull, 0xFFFFFFFFull),
-      A20_DIV(1000000ull, 7ull),
-      A20_DIV(0x8000000000000000ull, 0x8000000000000000ull),
-  };
+const DivisionCase kDivisions[] = {
+    A20_DIV(0x12345678ul, 0x1234ul),
+    A20_DIV(0xFFFFFFFFul, 10ul),
+    A20_DIV(0xFFFFFFFFul, 0x10000ul),
+    A20_DIV(0xFFFFFFFFul, 0xFFFFFFFFul),
+    A20_DIV(0xDEADBEEFul, 0x12345ul),
+    A20_DIV(0x80000000ul, 0x80000001ul),
+    A20_DIV(1000000ul, 7ul),
+};
+// The products' low 32 bits, worked out beforehand.
+const ProductCase kProducts[] = {
+    {0x12345678ul, 0x9ABCul, 0xDA73B020ul},
+    {0xFFFFFFFFul, 0xFFFFFFFFul, 0x00000001ul},
+    {0x00010001ul, 0x00010001ul, 0x00020001ul},
+    {123456ul, 654321ul, 0xCEDABE40ul},
+    {0xFFFFul, 0xFFFFul, 0xFFFE0001ul},
+};
 #undef A20_DIV
-  for (const DivisionCase& c : kCases) {
-    volatile uint64_t n = c.n, d = c.d;
-    uint64_t q = n / d, r = n % d;
-    Expect("64-bit division", "quotient low", uint32_t(q), uint32_t(c.q));
-    Expect("64-bit division", "quotient high", uint32_t(q >> 32),
-           uint32_t(c.q >> 32));
-    Expect("64-bit division", "remainder low", uint32_t(r), uint32_t(c.r));
-  }
-  volatile int64_t sn = -7000000000ll, sd = 3;
-  int64_t sq = sn / sd, sr = sn % sd;
-  Expect("64-bit signed division", "quotient",
-         uint32_t(sq), uint32_t(-7000000000ll / 3));
-  Expect("64-bit signed division", "remainder", uint32_t(sr),
-         uint32_t(-7000000000ll % 3));
 
-  // Called through volatile pointers, so the compiler cannot inline them.
-  void* (*volatile move)(void*, const void*, size_t) = memmove;
-  void* (*volatile fill)(void*, int, size_t) = memset;
-  int (*volatile compare)(const void*, const void*, size_t) = memcmp;
-  char up[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
-  move(up + 2, up, 5);
-  Expect("memmove upwards", "bytes", uint32_t(compare(up, "ababcdeh", 8)), 0);
-  char down[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
-  move(down, down + 3, 5);
-  Expect("memmove downwards", "bytes", uint32_t(compare(down, "defghfgh", 8)), 0);
-  fill(down + 1, 'z', 3);
-  Expect("memset", "bytes", uint32_t(compare(down, "dzzzhfgh", 8)), 0);
-  Expect("memcmp", "less", compare("ab", "ac", 2) < 0, 1);
-  Expect("memcmp", "greater", compare("\xff", "\x01", 1) > 0, 1);
-  Expect("memcmp", "DF clear after memmove", GetFlags() & kFlagDirection, 0);
+void CheckArithmetic() {
+  for (uint8_t i = 0; i < sizeof kDivisions / sizeof kDivisions[0]; ++i) {
+    const DivisionCase& c = kDivisions[i];
+    volatile uint32_t n = c.n, d = c.d;
+    Expect("32-bit division", "quotient", n / d, c.q);
+    Expect("32-bit division", "remainder", n % d, c.r);
+  }
+  for (uint8_t i = 0; i < sizeof kProducts / sizeof kProducts[0]; ++i) {
+    const ProductCase& c = kProducts[i];
+    volatile uint32_t a = c.a, b = c.b;
+    Expect("32-bit multiplication", "product", a * b, c.product);
+  }
 }
 
 }  // namespace
 
 extern "C" void GateTestMain() {
   FarAddress old_vector = GetVector(kTestVector);
-  FarAddress handler{uint16_t(uintptr_t(&TestIntHandler)), DataSegment()};
+  FarAddress handler = FarAddressOf(uint16_t(uintptr_t(&TestIntHandler)), CodeSegment());
   SetVector(kTestVector, handler);
 
   CheckGates();
@@ -591,11 +515,11 @@ extern "C" void GateTestMain() {
   CheckTicks();
   CheckDosWrite();
   CheckCommandTail();
-  CheckRuntime();
+  CheckArithmetic();
 
   WriteDecimal(passed);
   WriteText(" passed, ");
   WriteDecimal(failed);
   WriteLine(" failed");
-  ExitProgram(failed > 255 ? 255 : uint8_t(failed));
+  ExitProgram(failed > 255 ? uint8_t(255) : uint8_t(failed));
 }

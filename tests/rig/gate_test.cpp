@@ -64,7 +64,7 @@ void RunGates(GateRun& run, const std::string& word, const GateCase* test,
   rig::HostHandler callee = [&run, test](RegisterPack& regs) {
     ++run.callee_calls;
     run.found = regs;
-    if (test->callee == kCalleeReplaces) regs = test->reply;
+    if (test->callee == kCalleeReplaces) regs = ToPack(test->reply);
   };
   if (direct_callee) {
     rig.OnFarCall(kHostTarget, direct_callee);
@@ -90,19 +90,17 @@ TEST_P(GateCaseTest, CallerKeepsItsStateAndThePackGetsWhatTheCalleeLeft) {
   GateReport report;
   std::memcpy(&report, run.pc.console.out.bytes.data(), sizeof report);
 
-  // The assembly gates give the caller back every register, DS, ES, all 32
-  // flag bits and ESP. XmsCall is compiled code: it keeps what the C++
-  // calling convention says (EBX, ESI, EDI, EBP, the segments, ESP) and the
-  // flags that are not arithmetic.
+  // The gates give the caller back every register, DS, ES, all 32 flag
+  // bits and ESP. XmsCall is compiled code: it keeps what the compiler's
+  // calling convention promises (every register but AX, which carries its
+  // argument, ESP, the segments) and the flags that are not arithmetic.
   if (test.gate != kGateXmsCall) {
     ExpectRegisters("caller", report.caller_after, report.caller_before, false);
     EXPECT_EQ(Hex(report.caller_after.EFLAGS), Hex(Normalized(report.caller_before.EFLAGS)))
         << "caller EFLAGS";
   } else {
     RegisterPack kept = report.caller_after;
-    kept.EAX = report.caller_before.EAX;
-    kept.ECX = report.caller_before.ECX;
-    kept.EDX = report.caller_before.EDX;
+    kept.AX = report.caller_before.AX;
     ExpectRegisters("caller", kept, report.caller_before, false);
     constexpr uint32_t kNotArithmetic = 0xFFFF7700;  // TF IF DF IOPL NT, bits 16-31
     EXPECT_EQ(Hex(report.caller_after.EFLAGS & kNotArithmetic),
@@ -115,7 +113,7 @@ TEST_P(GateCaseTest, CallerKeepsItsStateAndThePackGetsWhatTheCalleeLeft) {
   if (test.callee != kCalleeSim) {
     ASSERT_EQ(run.callee_calls, 1);
     // The callee found every field of the pack loaded.
-    ExpectRegisters("found", run.found, test.pack, false);
+    ExpectRegisters("found", run.found, ToPack(test.pack), false);
     if (test.gate == kGateXmsCall) {
       // Seeded from the caller's FLAGS: its IF and DF, bits 16-31 clear.
       EXPECT_EQ(run.found.EFLAGS >> 16, 0u) << Hex(run.found.EFLAGS);
@@ -132,15 +130,15 @@ TEST_P(GateCaseTest, CallerKeepsItsStateAndThePackGetsWhatTheCalleeLeft) {
   // The pack holds what the callee left, the flags exactly as returned.
   switch (test.callee) {
     case kCalleeReplaces:
-      ExpectRegisters("pack", report.pack, test.reply, false);
+      ExpectRegisters("pack", report.pack, ToPack(test.reply), false);
       EXPECT_EQ(Hex(report.pack.EFLAGS), Hex(Normalized(test.reply.EFLAGS)));
       break;
     case kCalleeKeeps:
-      ExpectRegisters("pack", report.pack, test.pack, false);
+      ExpectRegisters("pack", report.pack, ToPack(test.pack), false);
       EXPECT_EQ(Hex(report.pack.EFLAGS), Hex(run.found.EFLAGS));
       break;
     case kCalleeSim:
-      ExpectRegisters("pack", report.pack, test.reply, false);
+      ExpectRegisters("pack", report.pack, ToPack(test.reply), false);
       break;
   }
 }
@@ -197,14 +195,14 @@ TEST_P(GateRealCodeTest, PackGetsWhatRealCodeLeft) {
   sim::SetCommandLine(pc, {std::to_string(GetParam())});
   rig::Rig rig(pc);
   ASSERT_TRUE(rig.LoadExe(kGateProgram, &error)) << error;
-  rig.PlaceCode(kHostTarget, ReplyCode(test.reply, interrupt), rig::Place::Driver);
+  rig.PlaceCode(kHostTarget, ReplyCode(ToPack(test.reply), interrupt), rig::Place::Driver);
   if (interrupt) rig.SetVector(test.number, kHostTarget);
   rig::RigResult result = rig.Run();
   ASSERT_TRUE(result.Clean()) << result.fault;
   ASSERT_EQ(pc.console.out.bytes.size(), sizeof(GateReport));
   GateReport report;
   std::memcpy(&report, pc.console.out.bytes.data(), sizeof report);
-  ExpectRegisters("pack", report.pack, test.reply, false);
+  ExpectRegisters("pack", report.pack, ToPack(test.reply), false);
   EXPECT_EQ(Hex(report.pack.EFLAGS), Hex(Normalized(test.reply.EFLAGS)));
   if (test.gate != kGateXmsCall) {
     ExpectRegisters("caller", report.caller_after, report.caller_before, false);
