@@ -57,12 +57,11 @@ int DefaultLimit(const std::string& line) {
 }
 
 std::string RunningCommand(const std::string& stream) {
-  size_t begin = stream.rfind(std::string{kEsc, 'B'});
-  if (begin == std::string::npos) return "";
-  size_t end = stream.find(kEsc, begin + 2);
-  // A mark after the line: the program ran and reported; the 'X' ends it.
-  if (stream.find(std::string{kEsc, 'X'}, begin) != std::string::npos) return "";
-  return stream.substr(begin + 2, end == std::string::npos ? std::string::npos : end - begin - 2);
+  // Decoded as a whole, so that a program's own ESC bytes (doubled in the
+  // stream) are never taken for marks.
+  ShellRun run = DecodeStream(stream, false);
+  if (run.ended || run.commands.empty() || run.commands.back().returned) return "";
+  return run.commands.back().line;
 }
 
 ShellRun DecodeStream(const std::string& stream, bool stalled) {

@@ -585,6 +585,9 @@ TEST(FreedosStream, TellsTheCommandRunning) {
       {e + "S" + e + "BVARNOSK" + e + "T\x01\x02" + e + "1" + e + "2" + e + "X" + nul + e +
            "BKESTRIN d",
        "KESTRIN d", 30},
+      // An ESC and a "B" in a program's output, while the shell copies it,
+      // are not a command beginning: VARNOSK is still the one running.
+      {e + "S" + e + "BVARNOSK" + e + "T\x01\x02" + e + "1" + e + e + "BX", "VARNOSK", 600},
   };
   for (const LimitCase& c : cases) {
     std::string running = freedos::RunningCommand(c.stream);
