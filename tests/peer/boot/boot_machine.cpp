@@ -349,38 +349,49 @@ bool EmulatorInstalled(const std::string& machine) {
 
 std::string TailOf(const std::string& args) { return args.empty() ? "" : " " + args; }
 
-void DecodeStream(const std::string& stream, Result* result) {
+bool ReadStream(const std::string& stream, const MarkReader& mark) {
   size_t start = stream.find(std::string{kEsc, 'S'});
-  if (start == std::string::npos) {
-    result->error = "the loader's stream never started";
-    return;
-  }
-  std::string* channel = nullptr;
-  bool exited = false, stopped = false, ended = false;
-  for (size_t i = start + 2; i < stream.size() && !ended; ++i) {
+  if (start == std::string::npos) return false;
+  std::string* part = nullptr;
+  for (size_t i = start + 2; i < stream.size(); ++i) {
     char c = stream[i];
     if (c != kEsc) {
-      if (channel != nullptr) *channel += c;
+      if (part != nullptr) *part += c;
       continue;
     }
     if (++i >= stream.size()) break;
-    switch (stream[i]) {
-      case '1': channel = &result->stdout_bytes; break;
-      case '2': channel = &result->stderr_bytes; break;
-      case 'L': channel = &result->loader_text; break;
-      case kEsc:
-        if (channel != nullptr) *channel += kEsc;
-        break;
+    if (stream[i] == kEsc) {
+      if (part != nullptr) *part += kEsc;
+      continue;
+    }
+    if (!mark(stream[i], &i, &part)) break;
+  }
+  return true;
+}
+
+void DecodeStream(const std::string& stream, Result* result) {
+  bool exited = false, stopped = false;
+  bool ended = false;
+  bool started = ReadStream(stream, [&](char letter, size_t* at, std::string** part) {
+    switch (letter) {
+      case '1': *part = &result->stdout_bytes; break;
+      case '2': *part = &result->stderr_bytes; break;
+      case 'L': *part = &result->loader_text; break;
       case 'X':
-        if (++i < stream.size()) {
-          result->exit_code = uint8_t(stream[i]);
+        if (*at + 1 < stream.size()) {
+          result->exit_code = uint8_t(stream[++*at]);
           exited = true;
         }
         break;
       case 'F': stopped = true; break;
-      case 'E': ended = true; break;
+      case 'E': ended = true; return false;
       default: break;
     }
+    return true;
+  });
+  if (!started) {
+    result->error = "the loader's stream never started";
+    return;
   }
   std::istringstream lines(result->loader_text);
   std::string line;

@@ -67,6 +67,16 @@ Result Run(const Request& request);
 // The command tail DOS builds from a line's arguments: " ARGS" or empty.
 std::string TailOf(const std::string& args);
 
+// The host's side of the debug port stream's framing (debug_port.inc):
+// from the start mark (ESC 'S') on, every byte goes to the part the last
+// mark chose (none at first: dropped), ESC ESC as one ESC byte. At every
+// other mark `mark` gets its letter and *at, the letter's place in the
+// stream (it may take raw bytes after it by moving *at on), and sets
+// *part for the bytes that follow; it returns false to end the reading
+// there. ReadStream returns false when the stream has no start mark.
+using MarkReader = std::function<bool(char letter, size_t* at, std::string** part)>;
+bool ReadStream(const std::string& stream, const MarkReader& mark);
+
 // Splits the loader's debug port stream (exposed for its tests).
 void DecodeStream(const std::string& stream, Result* result);
 

@@ -66,23 +66,14 @@ std::string RunningCommand(const std::string& stream) {
 
 ShellRun DecodeStream(const std::string& stream, bool stalled) {
   ShellRun run;
-  size_t start = stream.find(std::string{kEsc, 'S'});
-  if (start == std::string::npos) return run;
-  run.started = true;
-  std::string* channel = nullptr;
   CommandRun* current = nullptr;
-  for (size_t i = start + 2; i < stream.size() && !run.ended; ++i) {
-    char c = stream[i];
-    if (c != kEsc) {
-      if (channel != nullptr) *channel += c;
-      continue;
-    }
-    if (++i >= stream.size()) break;
-    switch (stream[i]) {
+  run.started = boot::ReadStream(stream, [&](char letter, size_t* at, std::string** part) {
+    size_t& i = *at;
+    switch (letter) {
       case 'B':
         run.commands.emplace_back();
         current = &run.commands.back();
-        channel = &current->line;
+        *part = &current->line;
         break;
       case 'T':
         if (current != nullptr && i + 2 < stream.size()) {
@@ -95,28 +86,26 @@ ShellRun DecodeStream(const std::string& stream, bool stalled) {
           current->line_on = value[0];
           current->port92 = value[1];
         }
-        channel = nullptr;
+        *part = nullptr;
         break;
-      case '1': channel = current != nullptr ? &current->stdout_bytes : nullptr; break;
-      case '2': channel = current != nullptr ? &current->stderr_bytes : nullptr; break;
-      case 'L': channel = &run.shell_text; break;
-      case kEsc:
-        if (channel != nullptr) *channel += kEsc;
-        break;
+      case '1': *part = current != nullptr ? &current->stdout_bytes : nullptr; break;
+      case '2': *part = current != nullptr ? &current->stderr_bytes : nullptr; break;
+      case 'L': *part = &run.shell_text; break;
       case 'X':
         if (current != nullptr && ++i < stream.size()) {
           current->exit_code = uint8_t(stream[i]);
           current->returned = true;
         }
-        channel = nullptr;
+        *part = nullptr;
         break;
       case 'H':
         run.limit = true;
         break;
-      case 'E': run.ended = true; break;
+      case 'E': run.ended = true; return false;
       default: break;
     }
-  }
+    return true;
+  });
   // The command the machine was in when a limit ended it never returned.
   if ((run.limit || stalled) && !run.commands.empty() && !run.commands.back().returned) {
     run.commands.back().hung = true;
