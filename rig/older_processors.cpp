@@ -16,10 +16,6 @@ namespace rig {
 namespace {
 
 constexpr uint8_t kOpPushf = 0x9C;
-constexpr uint8_t kOpTwoByte = 0x0F;
-constexpr uint8_t kOpGroup7 = 0x01;
-constexpr uint8_t kGroup7Smsw = 4;
-constexpr uint8_t kModRegister = 3;
 
 // The 16-bit registers in ModRM order.
 const int kRegisters[8] = {UC_X86_REG_AX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_BX,
@@ -46,10 +42,7 @@ void Rig::ModelOlderProcessor(uint32_t physical) {
   if (!modelled || physical + 2 >= pc_.memory.size()) return;
   const uint8_t* code = &pc_.memory[physical];
   pushed_flags_ = code[0] == kOpPushf;
-  if (code[0] == kOpTwoByte && code[1] == kOpGroup7 && ((code[2] >> 3) & 7) == kGroup7Smsw &&
-      (code[2] >> 6) == kModRegister) {
-    smsw_register_ = code[2] & 7;
-  }
+  if (IsSmswToRegister(code, 3)) smsw_register_ = code[2] & 7;
 }
 
 }  // namespace rig
