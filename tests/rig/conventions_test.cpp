@@ -361,7 +361,7 @@ TEST(RigCommand, RunnerStatusesSayWhoseTheyAre) {
       // a dearer one, up to 2^64 where the clock would wrap, is refused.
       {std::string(A20_RIG_RUN) + " --instruction-ns=54925493 TALMORE", 0, nullptr},
       {std::string(A20_RIG_RUN) + " --instruction-ns=54925494 TALMORE", 2,
-       "a20rig-run: usage error: bad option: --instruction-ns=54925494"},
+       "a20rig-run: usage error: bad option: --instruction-ns=54925494 (from 0 to 54925493)"},
       {std::string(A20_RIG_RUN) + " --instruction-ns=1000000000000000 TALMORE", 2,
        "a20rig-run: usage error: bad option: --instruction-ns=1000000000000000"},
       {std::string(A20_RIG_RUN) + " --instruction-ns=18446744073709551615 TALMORE", 2,
