@@ -476,7 +476,8 @@ std::vector<MachineOption> XmsOptions() {
        }},
       {{"--xms-entry", "SEG:OFF",
         "the entry address 4310h gives in ES:BX; a driver can be only where DOS loads "
-        "drivers and resident code, from 0050:0000 up to the program's PSP, above the "
+        "drivers and resident code, from 0050:0000 up to the program's memory control "
+        "block (the paragraph below its PSP), above the "
         "program's block (its PSP and the memory its .EXE's header asks for; all of "
         "conventional memory where no .EXE says) up to 640 KiB, or in upper memory "
         "(C000:0000-EFFF:000F), its first 3 bytes included; a far call to an entry "

@@ -80,8 +80,9 @@ const Row kRows[] = {
     // Where the XMS entry can be: one rule in both builds, the same fault at
     // the first far call where no driver can be. Below the program and in
     // upper memory a driver can be; everywhere else not, its last code byte
-    // included.
+    // included, nor in the memory control block right below the PSP.
     {"DORVANT", "--xms-entry=0050:0000", {}},
+    {"DORVANT", "--xms-entry=0FFE:000D", {}},
     {"DORVANT", "--xms-entry=0FFF:000D", {}},
     {"DORVANT", "--xms-entry=EFFF:000D", {}},
     {"DORVANT", "--xms-entry=0000:0400", {}},
