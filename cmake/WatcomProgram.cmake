@@ -240,8 +240,9 @@ set(A20_DOS16_PROVIDER_SOURCES
   "${A20_DOS16_PROVIDER_DIR}/processor.cpp"
   "${A20_DOS16_PROVIDER_DIR}/memory_write.cpp")
 # Its assembly units (lib/dos16/<name>.asm): the call gates, the 32-bit
-# multiplication and division the compiled code calls.
-set(A20_DOS16_PROVIDER_ASSEMBLY gates long_math)
+# multiplication and division the compiled code calls (each a unit of its
+# own, linked only where it is called).
+set(A20_DOS16_PROVIDER_ASSEMBLY gates multiply divide)
 
 # wpp names the source in its dependency file without its folder; this
 # script, run after each compile, puts the absolute path there.

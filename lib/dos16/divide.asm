@@ -1,10 +1,7 @@
-; The 32-bit multiplication and unsigned division that Open Watcom's
-; 16-bit code calls for "*", "/" and "%" on 32-bit numbers (the programs
-; write their decimals with them). nasm -f obj under "cpu 8086"; in the
-; provider library, so only a program that uses one links this unit.
-;
-; __U4M and __I4M: DX:AX x CX:BX, the low 32 bits of the product (the same
-; for signed and unsigned numbers) in DX:AX; every other register kept.
+; The 32-bit unsigned division that Open Watcom's 16-bit code calls for "/"
+; and "%" on 32-bit numbers (the programs write their decimals with it).
+; nasm -f obj under "cpu 8086"; in the provider library, so only a program
+; that divides a 32-bit number links it.
 ;
 ; __U4D: DX:AX / CX:BX; the quotient in DX:AX, the remainder in CX:BX;
 ; every other register kept. A zero divisor faults in DIV, as the
@@ -13,27 +10,6 @@
         cpu     8086
 
         segment _TEXT public class=CODE align=1 use16
-
-        global  __U4M
-        global  __I4M
-__U4M:
-__I4M:
-        ; a x b = a.low x b.low + (a.high x b.low + a.low x b.high) x 65536
-        push    si
-        push    di
-        mov     si, ax                  ; a.low
-        mov     ax, dx
-        mul     bx                      ; a.high x b.low, its low word
-        mov     di, ax
-        mov     ax, si
-        mul     cx                      ; a.low x b.high, its low word
-        add     di, ax
-        mov     ax, si
-        mul     bx                      ; DX:AX = a.low x b.low
-        add     dx, di
-        pop     di
-        pop     si
-        ret
 
         global  __U4D
 __U4D:
