@@ -1,5 +1,6 @@
 // Which instructions an 8086 lacks: the rig counts them as they run, and
-// the static check of the 8086 programs looks for them in the code bytes.
+// the static check of the 8086 programs looks for them in the code bytes;
+// which a 286 lacks: the start-up test of the 386 programs.
 #include "instruction_set.h"
 
 namespace rig {
@@ -23,6 +24,8 @@ constexpr uint8_t kOpGroup5 = 0xFF;
 constexpr uint8_t kGroup5CallFar = 3;
 constexpr uint8_t kGroup5JmpFar = 5;
 constexpr uint8_t kMaxPrefixes = 15;
+constexpr uint8_t kOpTwoByte = 0x0F;
+constexpr uint8_t kOpGroup7 = 0x01;  // after 0Fh: SMSW, LMSW, LGDT, ...
 
 // Every prefix of a 386.
 bool IsPrefix(uint8_t byte) {
@@ -45,26 +48,44 @@ bool Is8086Prefix(uint8_t byte) {
   }
 }
 
+// Where the opcode stands after the 8086's own prefixes (length: nowhere).
+size_t OpcodeAt(const uint8_t* code, size_t length) {
+  size_t i = 0;
+  while (i < length && Is8086Prefix(code[i])) ++i;
+  return i;
+}
+
+// 64h/65h (FS, GS), 66h/67h (operand and address size): the 386's prefixes.
+bool Is386Prefix(uint8_t byte) { return byte >= 0x64 && byte <= 0x67; }
+
+// MOV to or from a segment register beyond DS (8Ch, 8Eh with reg 4 or
+// more): FS and GS, which only a 386 has.
+bool MovesFsOrGs(const uint8_t* code, size_t at, size_t length) {
+  return (code[at] == 0x8C || code[at] == 0x8E) && at + 1 < length &&
+         ((code[at + 1] >> 3) & 7) >= 4;
+}
+
 }  // namespace
 
 bool BeyondThe8086(const uint8_t* code, size_t length) {
-  size_t i = 0;
-  while (i < length && Is8086Prefix(code[i])) ++i;
+  size_t i = OpcodeAt(code, length);
   if (i == length) return false;
   uint8_t op = code[i];
-  // 64h/65h (FS, GS), 66h/67h (operand and address size): the 386's
-  // prefixes. 0Fh: every two-byte opcode (on an 8086 it is POP CS).
-  if (op == 0x0F || (op >= 0x64 && op <= 0x67)) return true;
+  // 0Fh: every two-byte opcode (on an 8086 it is POP CS).
+  if (op == kOpTwoByte || Is386Prefix(op) || MovesFsOrGs(code, i, length)) return true;
   // The 80186's additions: PUSHA, POPA, BOUND, (the 286's ARPL), PUSH
   // immediate, IMUL immediate, INS, OUTS; shifts and rotates by an
   // immediate count; ENTER, LEAVE.
   if (op >= 0x60 && op <= 0x6F) return true;
-  if (op == 0xC0 || op == 0xC1 || op == 0xC8 || op == 0xC9) return true;
-  // MOV to or from a segment register beyond DS: FS and GS.
-  if ((op == 0x8C || op == 0x8E) && i + 1 < length && ((code[i + 1] >> 3) & 7) >= 4) {
-    return true;
-  }
-  return false;
+  return op == 0xC0 || op == 0xC1 || op == 0xC8 || op == 0xC9;
+}
+
+bool BeyondThe286(const uint8_t* code, size_t length) {
+  size_t i = OpcodeAt(code, length);
+  if (i == length) return false;
+  uint8_t op = code[i];
+  if (op == kOpTwoByte) return !(i + 1 < length && code[i + 1] == kOpGroup7);
+  return Is386Prefix(op) || MovesFsOrGs(code, i, length);
 }
 
 void LookAhead(const uint8_t* code, size_t length, NextInstruction* result) {
@@ -103,8 +124,8 @@ bool IsSoftwareInterrupt(const uint8_t* code, size_t length, uint32_t number) {
 }
 
 bool IsSmswToRegister(const uint8_t* code, size_t length) {
-  return length >= 3 && code[0] == 0x0F && code[1] == 0x01 && ((code[2] >> 3) & 7) == 4 &&
-         (code[2] >> 6) == 3;
+  return length >= 3 && code[0] == kOpTwoByte && code[1] == kOpGroup7 &&
+         ((code[2] >> 3) & 7) == 4 && (code[2] >> 6) == 3;
 }
 
 }  // namespace rig

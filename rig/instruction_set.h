@@ -1,5 +1,5 @@
 // What the rig reads from an instruction's bytes before it runs: whether
-// an 8086 has it, whether the rig carries it out itself (HLT, RETF),
+// an 8086 (or a 286) has it, whether the rig carries it out itself (HLT, RETF),
 // whether it may change the interrupt flag or transfer far, and which
 // interrupts are software ones.
 #pragma once
@@ -18,6 +18,12 @@ constexpr uint8_t kOpRetf = 0xCB;
 // INS/OUTS, PUSH and IMUL immediate, shifts by an immediate count). length
 // is how many bytes there are to look at.
 bool BeyondThe8086(const uint8_t* code, size_t length);
+
+// True when the instruction needs more than an 80286 in real mode: a 386
+// prefix, MOV to or from FS or GS, or a two-byte opcode other than 0F 01
+// (group 7: SMSW, LMSW and the descriptor-table loads). The 80186's
+// additions are the 286's too.
+bool BeyondThe286(const uint8_t* code, size_t length);
 
 // True for SMSW into a register (0F 01 /4, register form): the one 286
 // instruction an 8086 program may run, after a FLAGS test has shown a 286

@@ -3,11 +3,12 @@
 // processor generation, and what a 386 hands to the program.
 //
 // Unicorn emulates a 386 or later. The older generations are modelled where
-// they differ for the check: the FLAGS bits 12-15 that PUSHF stores (always
-// 1 on an 8086, always 0 on a 286 in real mode) and the PE bit that SMSW
-// shows (set in virtual-8086 mode). Each run also records every instruction
-// executed, so the test sees that nothing the modelled processor lacks ran
-// before the program gave up.
+// they differ for the check, as the simulated PC has them (sim/processor.h):
+// the FLAGS bits 12-15 that PUSHF stores (always 1 on an 8086, always 0 on a
+// 286 in real mode) and the PE bit that SMSW shows (set in virtual-8086
+// mode). Each run also records every instruction executed, so the test sees
+// that nothing the modelled processor lacks (the rig's tables of what an
+// 8086 and a 286 lack, rig/instruction_set.h) ran before the program gave up.
 
 #include <gtest/gtest.h>
 #include <unicorn/unicorn.h>
@@ -17,6 +18,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "lib/pc_hardware.h"
+#include "rig/instruction_set.h"
+#include "sim/processor.h"
 
 #ifndef A20_STARTCHK_EXE
 #error "A20_STARTCHK_EXE must name STARTCHK.EXE"
@@ -49,7 +54,7 @@ struct Session {
   int exit_code = -1;
   std::string fault;
   bool previous_was_pushf = false;
-  bool previous_was_smsw = false;
+  int smsw_register = -1;  // SMSW ran before, into this register (ModRM order)
   bool exiting = false;
   // Instructions executed before the exit call that the modelled processor
   // does not have.
@@ -62,49 +67,47 @@ uint16_t Reg16(uc_engine* uc, int reg) {
   return value;
 }
 
-uint32_t Linear(uint16_t segment, uint16_t offset) {
-  return (uint32_t(segment) << 4) + offset;
+sim::Processor ProcessorOf(Cpu cpu) {
+  sim::Processor processor;
+  processor.cpu = cpu == Cpu::I8086     ? sim::Cpu::I8086
+                  : cpu == Cpu::I80286  ? sim::Cpu::I80286
+                                        : sim::Cpu::I80386;
+  processor.v86 = cpu == Cpu::I386Virtual8086;
+  return processor;
 }
 
-// Opcodes of the 80186 and later that an 8086 would run as something else
-// or not at all, and the 386's prefixes and two-byte opcodes a 286 lacks.
-bool ForeignTo(Cpu cpu, const uint8_t* code) {
-  size_t i = 0;
-  while (code[i] == 0x26 || code[i] == 0x2E || code[i] == 0x36 ||
-         code[i] == 0x3E || code[i] == 0xF2 || code[i] == 0xF3) {
-    ++i;
-  }
-  uint8_t op = code[i];
-  bool is386 = op == 0x64 || op == 0x65 || op == 0x66 || op == 0x67 ||
-               (op == 0x0F && code[i + 1] != 0x01);
-  if (cpu == Cpu::I80286) return is386;
-  bool is186 = op == 0x0F || (op >= 0x60 && op <= 0x6F) || op == 0xC0 ||
-               op == 0xC1 || op == 0xC8 || op == 0xC9;
-  return is386 || is186;
-}
+// The 16-bit registers in ModRM order (SMSW's destination).
+const int kRegisters[8] = {UC_X86_REG_AX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_BX,
+                           UC_X86_REG_SP, UC_X86_REG_BP, UC_X86_REG_SI, UC_X86_REG_DI};
 
 void OnCode(uc_engine* uc, uint64_t address, uint32_t size, void* data) {
   Session& run = *static_cast<Session*>(data);
   // The modelled processor's answer replaces the 386's: the word that the
   // PUSHF before stored, the machine status word that SMSW loaded.
-  if (run.previous_was_pushf) {
-    uint32_t top = Linear(Reg16(uc, UC_X86_REG_SS), Reg16(uc, UC_X86_REG_SP));
-    uint16_t pushed;
-    uc_mem_read(uc, top, &pushed, 2);
-    if (run.cpu == Cpu::I8086) pushed |= 0xF000;
-    if (run.cpu == Cpu::I80286 || run.cpu == Cpu::I386Virtual8086) pushed &= 0x0FFF;
-    uc_mem_write(uc, top, &pushed, 2);
-  }
-  if (run.previous_was_smsw && run.cpu == Cpu::I386Virtual8086) {
-    uint16_t ax = Reg16(uc, UC_X86_REG_AX) | 1;
-    uc_reg_write(uc, UC_X86_REG_AX, &ax);
+  // A 386 outside virtual-8086 mode is unicorn's own.
+  const sim::Processor processor = ProcessorOf(run.cpu);
+  if (run.cpu != Cpu::I386) {
+    if (run.previous_was_pushf) {
+      uint32_t top = Linear(Reg16(uc, UC_X86_REG_SS), Reg16(uc, UC_X86_REG_SP));
+      uint16_t pushed;
+      uc_mem_read(uc, top, &pushed, 2);
+      pushed = sim::PushedFlags(processor, pushed);
+      uc_mem_write(uc, top, &pushed, 2);
+    }
+    if (run.smsw_register >= 0) {
+      uint16_t word = sim::MachineStatusWord(processor);
+      uc_reg_write(uc, kRegisters[run.smsw_register], &word);
+    }
   }
   uint8_t code[16] = {};
-  uc_mem_read(uc, address, code, size < sizeof code ? size : sizeof code);
+  size_t length = size < sizeof code ? size : sizeof code;
+  uc_mem_read(uc, address, code, length);
   run.previous_was_pushf = code[0] == 0x9C;
-  run.previous_was_smsw = code[0] == 0x0F && code[1] == 0x01 && (code[2] & 0x38) == 0x20;
-  bool old = run.cpu == Cpu::I8086 || run.cpu == Cpu::I80286;
-  if (old && !run.exiting && ForeignTo(run.cpu, code)) {
+  run.smsw_register = rig::IsSmswToRegister(code, length) ? code[2] & 7 : -1;
+  bool foreign = run.cpu == Cpu::I8086    ? rig::BeyondThe8086(code, length)
+                 : run.cpu == Cpu::I80286 ? rig::BeyondThe286(code, length)
+                                          : false;
+  if (foreign && !run.exiting) {
     char text[64];
     snprintf(text, sizeof text, "%05X: %02X %02X %02X", unsigned(address), code[0],
              code[1], code[2]);

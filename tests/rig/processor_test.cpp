@@ -18,51 +18,60 @@
 
 namespace {
 
+// An instruction and whether an 8086, and a 286 in real mode, lack it.
 struct Bytes {
   const char* what;
   std::vector<uint8_t> code;
-  bool beyond;
+  bool beyond;      // the 8086
+  bool beyond_286;
 };
 
 TEST(BeyondThe8086, KnowsTheGenerations) {
   const Bytes cases[] = {
-      {"mov ax, 1234h", {0xB8, 0x34, 0x12}, false},
-      {"shl ax, 1", {0xD1, 0xE0}, false},
-      {"shl ax, cl", {0xD3, 0xE0}, false},
-      {"push ax", {0x50}, false},
-      {"mov ax, es:[bx]", {0x26, 0x8B, 0x07}, false},
-      {"rep movsb", {0xF3, 0xA4}, false},
-      {"mov es, ax", {0x8E, 0xC0}, false},
-      {"mov ax, ds", {0x8C, 0xD8}, false},
-      {"in al, dx", {0xEC}, false},
-      {"int 21h", {0xCD, 0x21}, false},
-      {"jz short", {0x74, 0x02}, false},
-      {"push eax", {0x66, 0x50}, true},
-      {"mov ax, [eax]", {0x67, 0x8B, 0x00}, true},
-      {"rep movsd", {0xF3, 0x66, 0xA5}, true},
-      {"mov ax, fs:[bx]", {0x64, 0x8B, 0x07}, true},
-      {"mov ax, gs:[bx]", {0x65, 0x8B, 0x07}, true},
-      {"mov fs, ax", {0x8E, 0xE0}, true},
-      {"mov ax, gs", {0x8C, 0xE8}, true},
-      {"movzx ax, al", {0x0F, 0xB6, 0xC0}, true},
-      {"jz near", {0x0F, 0x84, 0x00, 0x01}, true},
-      {"smsw ax", {0x0F, 0x01, 0xE0}, true},
-      {"pusha", {0x60}, true},
-      {"popa", {0x61}, true},
-      {"bound ax, [bx]", {0x62, 0x07}, true},
-      {"push 1234h", {0x68, 0x34, 0x12}, true},
-      {"push 1", {0x6A, 0x01}, true},
-      {"imul ax, bx, 1234h", {0x69, 0xC3, 0x34, 0x12}, true},
-      {"imul ax, bx, 3", {0x6B, 0xC3, 0x03}, true},
-      {"insb", {0x6C}, true},
-      {"outsw", {0x6F}, true},
-      {"shl al, 3", {0xC0, 0xE0, 0x03}, true},
-      {"shl ax, 3", {0xC1, 0xE0, 0x03}, true},
-      {"enter 4, 0", {0xC8, 0x04, 0x00, 0x00}, true},
-      {"leave", {0xC9}, true},
+      {"mov ax, 1234h", {0xB8, 0x34, 0x12}, false, false},
+      {"shl ax, 1", {0xD1, 0xE0}, false, false},
+      {"shl ax, cl", {0xD3, 0xE0}, false, false},
+      {"push ax", {0x50}, false, false},
+      {"mov ax, es:[bx]", {0x26, 0x8B, 0x07}, false, false},
+      {"rep movsb", {0xF3, 0xA4}, false, false},
+      {"lock add [bx], ax", {0xF0, 0x01, 0x07}, false, false},
+      {"mov es, ax", {0x8E, 0xC0}, false, false},
+      {"mov ax, ds", {0x8C, 0xD8}, false, false},
+      {"in al, dx", {0xEC}, false, false},
+      {"int 21h", {0xCD, 0x21}, false, false},
+      {"jz short", {0x74, 0x02}, false, false},
+      {"push eax", {0x66, 0x50}, true, true},
+      {"mov ax, [eax]", {0x67, 0x8B, 0x00}, true, true},
+      {"rep movsd", {0xF3, 0x66, 0xA5}, true, true},
+      {"mov ax, fs:[bx]", {0x64, 0x8B, 0x07}, true, true},
+      {"mov ax, gs:[bx]", {0x65, 0x8B, 0x07}, true, true},
+      {"mov fs, ax", {0x8E, 0xE0}, true, true},
+      {"mov ax, gs", {0x8C, 0xE8}, true, true},
+      {"es: mov gs, [bx]", {0x26, 0x8E, 0x2F}, true, true},
+      {"movzx ax, al", {0x0F, 0xB6, 0xC0}, true, true},
+      {"jz near", {0x0F, 0x84, 0x00, 0x01}, true, true},
+      {"mov eax, cr0", {0x0F, 0x20, 0xC0}, true, true},
+      {"a lone 0Fh", {0x0F}, true, true},
+      {"smsw ax", {0x0F, 0x01, 0xE0}, true, false},
+      {"lmsw ax", {0x0F, 0x01, 0xF0}, true, false},
+      {"pusha", {0x60}, true, false},
+      {"cs: pusha", {0x2E, 0x60}, true, false},
+      {"popa", {0x61}, true, false},
+      {"bound ax, [bx]", {0x62, 0x07}, true, false},
+      {"push 1234h", {0x68, 0x34, 0x12}, true, false},
+      {"push 1", {0x6A, 0x01}, true, false},
+      {"imul ax, bx, 1234h", {0x69, 0xC3, 0x34, 0x12}, true, false},
+      {"imul ax, bx, 3", {0x6B, 0xC3, 0x03}, true, false},
+      {"insb", {0x6C}, true, false},
+      {"outsw", {0x6F}, true, false},
+      {"shl al, 3", {0xC0, 0xE0, 0x03}, true, false},
+      {"shl ax, 3", {0xC1, 0xE0, 0x03}, true, false},
+      {"enter 4, 0", {0xC8, 0x04, 0x00, 0x00}, true, false},
+      {"leave", {0xC9}, true, false},
   };
   for (const Bytes& c : cases) {
     EXPECT_EQ(rig::BeyondThe8086(c.code.data(), c.code.size()), c.beyond) << c.what;
+    EXPECT_EQ(rig::BeyondThe286(c.code.data(), c.code.size()), c.beyond_286) << c.what;
   }
 }
 

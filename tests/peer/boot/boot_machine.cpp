@@ -286,6 +286,37 @@ State ParseState(const std::string& line) {
   return state;
 }
 
+// Boots `image` on the machine's emulator, its own files in `dir`: QEMU
+// writes the debug port's stream to a file, Bochs and v86 to their standard
+// output. Fills everything in *boot but `error`, which says why the
+// emulator could not be started.
+void Launch(const std::string& machine, const fs::path& dir, const fs::path& image,
+            bool host_clock, const BootLimits& limits, Boot* boot) {
+  const fs::path stream = dir / "debugport.bin", out = dir / "emulator.out",
+                 err = dir / "emulator.err";
+  std::vector<std::string> command;
+  if (IsQemu(machine)) {
+    command = QemuCommand(QemuBoard(machine), image, stream, host_clock);
+  } else if (IsV86(machine)) {
+    command = {A20_NODE, A20_V86_RUNNER, image.string()};
+  } else {
+    if (!WriteBochsFiles(dir, image, &boot->error)) return;
+    command = {kBochs, "-q", "-f", (dir / "bochsrc").string(), "-rc",
+               (dir / "bochs.cmd").string()};
+  }
+  const fs::path& written = IsQemu(machine) ? stream : out;
+  auto began = std::chrono::steady_clock::now();
+  boot->finished = RunEmulator(command, out, err, limits.timeout_seconds, &boot->status,
+                               written, limits.stall_seconds, &boot->stalled);
+  boot->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  ReadBytes(written, &boot->stream);
+  ReadBytes(err, &boot->emulator_error);
+  if (boot->emulator_error.size() > 2000) boot->emulator_error.resize(2000);
+  boot->emulator_error = command[0] + ", exit status " +
+                         std::to_string(WIFEXITED(boot->status) ? WEXITSTATUS(boot->status) : -1) +
+                         "\n" + boot->emulator_error;
+}
+
 }  // namespace
 
 const std::vector<Machine>& Machines() {
@@ -369,45 +400,28 @@ void DecodeStream(const std::string& stream, Result* result) {
   }
 }
 
+RunFolder::RunFolder(const std::string& prefix) {
+  std::string name = "/tmp/" + prefix + ".XXXXXX";
+  if (mkdtemp(name.data()) != nullptr) path_ = name;
+}
+
+RunFolder::~RunFolder() {
+  std::error_code ignored;
+  if (!path_.empty() && std::getenv("A20_BOOT_KEEP") == nullptr) fs::remove_all(path_, ignored);
+}
+
 Boot BootImage(const std::string& machine, const std::string& image, const BootLimits& limits) {
   Boot boot;
   if (FindMachine(machine) == nullptr || IsV86(machine)) {
     boot.error = "no floppy boot on machine " + machine;
     return boot;
   }
-  char dir_template[] = "/tmp/a20boot.XXXXXX";
-  const char* made = mkdtemp(dir_template);
-  if (made == nullptr) {
+  RunFolder dir("a20boot");
+  if (dir.path().empty()) {
     boot.error = "cannot make a temporary folder";
     return boot;
   }
-  const fs::path dir(made);
-  const fs::path stream = dir / "debugport.bin", out = dir / "emulator.out",
-                 err = dir / "emulator.err";
-  std::vector<std::string> command;
-  bool ready = true;
-  if (IsQemu(machine)) {
-    command = QemuCommand(machine.substr(5), image, stream, false);
-  } else {
-    ready = WriteBochsFiles(dir, image, &boot.error);
-    command = {kBochs, "-q", "-f", (dir / "bochsrc").string(), "-rc",
-               (dir / "bochs.cmd").string()};
-  }
-  if (ready) {
-    auto began = std::chrono::steady_clock::now();
-    const fs::path& written = IsQemu(machine) ? stream : out;
-    boot.finished = RunEmulator(command, out, err, limits.timeout_seconds, &boot.status,
-                                written, limits.stall_seconds, &boot.stalled);
-    boot.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    ReadBytes(written, &boot.stream);
-    ReadBytes(err, &boot.emulator_error);
-    if (boot.emulator_error.size() > 2000) boot.emulator_error.resize(2000);
-    boot.emulator_error = command[0] + ", exit status " +
-                          std::to_string(WIFEXITED(boot.status) ? WEXITSTATUS(boot.status) : -1) +
-                          "\n" + boot.emulator_error;
-  }
-  std::error_code ignored;
-  if (std::getenv("A20_BOOT_KEEP") == nullptr) fs::remove_all(dir, ignored);
+  Launch(machine, dir.path(), image, false, limits, &boot);
   return boot;
 }
 
@@ -417,53 +431,29 @@ Result Run(const Request& request) {
     result.error = "unknown machine " + request.machine;
     return result;
   }
-  char dir_template[] = "/tmp/a20boot.XXXXXX";
-  const char* made = mkdtemp(dir_template);
-  if (made == nullptr) {
+  RunFolder dir("a20boot");
+  if (dir.path().empty()) {
     result.error = "cannot make a temporary folder";
     return result;
   }
-  const fs::path dir(made);
-  const fs::path image = dir / "floppy.img", stream = dir / "debugport.bin",
-                 out = dir / "emulator.out", err = dir / "emulator.err";
-  std::vector<std::string> command;
-  bool ready = BuildImage(request, image, &result.error);
-  if (ready && IsQemu(request.machine)) {
-    command = QemuCommand(QemuBoard(request.machine), image, stream, request.host_clock);
-  } else if (ready && IsV86(request.machine)) {
-    // The stream comes on run.mjs's standard output.
-    command = {A20_NODE, A20_V86_RUNNER, image.string()};
-  } else if (ready) {
-    ready = WriteBochsFiles(dir, image, &result.error);
-    command = {kBochs, "-q", "-f", (dir / "bochsrc").string(), "-rc",
-               (dir / "bochs.cmd").string()};
+  const fs::path image = fs::path(dir.path()) / "floppy.img";
+  if (!BuildImage(request, image, &result.error)) return result;
+  BootLimits limits;
+  limits.timeout_seconds = request.timeout_seconds;
+  Boot boot;
+  Launch(request.machine, dir.path(), image, request.host_clock, limits, &boot);
+  if (!boot.error.empty()) {
+    result.error = boot.error;
+    return result;
   }
-  if (ready) {
-    auto began = std::chrono::steady_clock::now();
-    int status = 0;
-    bool finished = RunEmulator(command, IsQemu(request.machine) ? out : stream, err,
-                                request.timeout_seconds, &status);
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::string bytes;
-    ReadBytes(stream, &bytes);
-    DecodeStream(bytes, &result);
-    if (!finished) {
-      result.ran = false;
-      result.error = "stopped after " + std::to_string(request.timeout_seconds) +
-                     " s; " + (result.error.empty() ? "the program had ended" : result.error);
-    }
-    if (!result.ran) {
-      std::string emulator_err;
-      ReadBytes(err, &emulator_err);
-      if (emulator_err.size() > 2000) emulator_err = emulator_err.substr(0, 2000);
-      result.error += "\nemulator: " + command[0] + ", exit status " +
-                      std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n" +
-                      emulator_err;
-    }
+  result.seconds = boot.seconds;
+  DecodeStream(boot.stream, &result);
+  if (!boot.finished) {
+    result.ran = false;
+    result.error = "stopped after " + std::to_string(request.timeout_seconds) + " s; " +
+                   (result.error.empty() ? "the program had ended" : result.error);
   }
-  std::error_code ignored;
-  if (std::getenv("A20_BOOT_KEEP") == nullptr) fs::remove_all(dir, ignored);
+  if (!result.ran) result.error += "\nemulator: " + boot.emulator_error;
   return result;
 }
 

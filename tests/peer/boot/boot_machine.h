@@ -90,6 +90,21 @@ struct Boot {
 };
 Boot BootImage(const std::string& machine, const std::string& image, const BootLimits& limits);
 
+// A run's own folder, /tmp/<prefix>.XXXXXX, for the floppy image and the
+// emulator's files; removed with all it holds when the object goes, unless
+// A20_BOOT_KEEP is set (to look at them after the run).
+class RunFolder {
+ public:
+  explicit RunFolder(const std::string& prefix);
+  ~RunFolder();
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  const std::string& path() const { return path_; }  // empty: it could not be made
+
+ private:
+  std::string path_;
+};
+
 // Whether the emulator a machine needs is installed.
 bool EmulatorInstalled(const std::string& machine);
 

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "boards.h"
 #include "boot_machine.h"
 #include "cells.h"
 #include "judge.h"
@@ -75,13 +76,11 @@ struct Column {
   const char* title;
 };
 
-// SeaBIOS's 2402h answers port 92h's bit 1, not the line.
-const char kQemuOn[] =
-    "--a20-gates=last-write --a20=on --port92-value=02 --bios-a20-status=port92";
-const char kQemuOff[] =
-    "--a20-gates=last-write --a20=off --port92-value=00 --bios-a20-status=port92";
-const char kBochsOn[] = "--a20-gates=one-latch --a20=on --port92-value=02";
-const char kBochsOff[] = "--a20-gates=one-latch --a20=off --port92-value=00";
+// QEMU's and Bochs's boards: boards.h.
+using boot::kBochsBoardOff;
+using boot::kBochsBoardOn;
+using boot::kQemuBoardOff;
+using boot::kQemuBoardOn;
 // SeaBIOS on v86 leaves port 92h at 02h; v86's 8042 output port starts at 00h.
 const char kV86Bios[] =
     "--a20-gates=none --kbc-out=00 --port92-value=02 --bios-a20-status=port92";
@@ -93,27 +92,27 @@ const char kQemuNo8042[] =
     "--a20-gates=locked-on --kbc=absent --port92=absent --bios-a20-status=port92";
 
 const Column kColumns[] = {
-    {"qemu-pc", "qemu-pc", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuOn,
+    {"qemu-pc", "qemu-pc", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuBoardOn,
      "QEMU 7.2 pc (SeaBIOS), A20 on at start"},
-    {"qemu-pc-a20off", "qemu-pc", boot::A20Start::Off, boot::XmsGate::Kbc, kQemuOff,
+    {"qemu-pc-a20off", "qemu-pc", boot::A20Start::Off, boot::XmsGate::Kbc, kQemuBoardOff,
      "QEMU 7.2 pc (SeaBIOS), A20 off at start"},
-    {"qemu-pc-xms92-a20off", "qemu-pc", boot::A20Start::Off, boot::XmsGate::Port92, kQemuOff,
+    {"qemu-pc-xms92-a20off", "qemu-pc", boot::A20Start::Off, boot::XmsGate::Port92, kQemuBoardOff,
      "QEMU 7.2 pc (SeaBIOS), A20 off at start, XMS through port 92h"},
-    {"qemu-isapc", "qemu-isapc", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuOn,
+    {"qemu-isapc", "qemu-isapc", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuBoardOn,
      "QEMU 7.2 isapc (SeaBIOS), A20 on at start"},
-    {"qemu-isapc-a20off", "qemu-isapc", boot::A20Start::Off, boot::XmsGate::Kbc, kQemuOff,
+    {"qemu-isapc-a20off", "qemu-isapc", boot::A20Start::Off, boot::XmsGate::Kbc, kQemuBoardOff,
      "QEMU 7.2 isapc (SeaBIOS), A20 off at start"},
     {"qemu-isapc-noi8042", "qemu-isapc-noi8042", boot::A20Start::Bios, boot::XmsGate::Kbc,
      kQemuNo8042, "QEMU 7.2 isapc,i8042=off (SeaBIOS), no 8042, no port 92h"},
-    {"qemu-q35", "qemu-q35", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuOn,
+    {"qemu-q35", "qemu-q35", boot::A20Start::Bios, boot::XmsGate::Kbc, kQemuBoardOn,
      "QEMU 7.2 q35 (SeaBIOS), A20 on at start"},
-    {"qemu-q35-a20off", "qemu-q35", boot::A20Start::Off, boot::XmsGate::Kbc, kQemuOff,
+    {"qemu-q35-a20off", "qemu-q35", boot::A20Start::Off, boot::XmsGate::Kbc, kQemuBoardOff,
      "QEMU 7.2 q35 (SeaBIOS), A20 off at start"},
-    {"bochs", "bochs", boot::A20Start::Bios, boot::XmsGate::Kbc, kBochsOn,
+    {"bochs", "bochs", boot::A20Start::Bios, boot::XmsGate::Kbc, kBochsBoardOn,
      "Bochs 2.7 (Bochs BIOS), A20 on at start"},
-    {"bochs-a20off", "bochs", boot::A20Start::Off, boot::XmsGate::Kbc, kBochsOff,
+    {"bochs-a20off", "bochs", boot::A20Start::Off, boot::XmsGate::Kbc, kBochsBoardOff,
      "Bochs 2.7 (Bochs BIOS), A20 off at start"},
-    {"bochs-xms92-a20off", "bochs", boot::A20Start::Off, boot::XmsGate::Port92, kBochsOff,
+    {"bochs-xms92-a20off", "bochs", boot::A20Start::Off, boot::XmsGate::Port92, kBochsBoardOff,
      "Bochs 2.7 (Bochs BIOS), A20 off at start, XMS through port 92h"},
     {"v86", "v86", boot::A20Start::Bios, boot::XmsGate::Kbc, kV86Bios,
      "v86 0.5.462 (SeaBIOS), A20 as the BIOS left it"},
@@ -466,7 +465,7 @@ const KbcLastRow kKbcLastRows[] = {
     {"qemu-pc", kQemuKbcLast},
     {"qemu-isapc", kQemuKbcLast},
     {"qemu-q35", kQemuKbcLast},
-    {"bochs", kBochsOn},  // one latch: port 92h reads the line back
+    {"bochs", kBochsBoardOn},  // one latch: port 92h reads the line back
 };
 
 void PrintTo(const KbcLastRow& row, std::ostream* os) { *os << row.column << ": A20SCAN"; }

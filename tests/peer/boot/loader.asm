@@ -27,10 +27,7 @@
         cpu     386
         org     7C00h
 
-ESC             equ     1Bh
-DEBUG_PORT      equ     0E9h
-QEMU_EXIT_PORT  equ     0F4h
-BOCHS_SHUTDOWN  equ     8900h
+; ESC, DEBUG_PORT, QEMU_EXIT_PORT, BOCHS_SHUTDOWN: debug_port.inc.
 
 LOADER_SECTORS  equ     63              ; sectors read after the boot sector
 PARAMS          equ     7C00h + 5 * 512
@@ -56,7 +53,6 @@ BDA_TICKS       equ     046Ch
 BDA_MIDNIGHT    equ     0470h
 BDA_KBD_HEAD    equ     041Ah
 BDA_KBD_TAIL    equ     041Ch
-SCRATCH         equ     04F0h           ; inter-application area: the wrap test
 
 ; XMS
 XMS_VERSION     equ     0300h
@@ -411,11 +407,11 @@ int21:
         pop     ds
         mov     [cs:bad_function], ah
         mov     si, msg_function
-        call    print_text
+        call    emit_text
         mov     al, [cs:bad_function]
-        call    print_hex_byte
+        call    emit_hex_byte
         mov     si, msg_crlf
-        call    print_text
+        call    emit_text
         jmp     stop_run
 
 ; Handles 1 and 2 write to the host; any other handle is invalid (error 6).
@@ -515,16 +511,16 @@ exception:
         cli
         push    cs
         pop     ds
-        call    print_text
+        call    emit_text
         mov     bp, sp                  ; IP, CS of the faulting instruction
         mov     ax, [ss:bp + 2]
-        call    print_hex_word
+        call    emit_hex_word
         mov     al, ':'
         call    emit_byte
         mov     ax, [ss:bp]
-        call    print_hex_word
+        call    emit_hex_word
         mov     si, msg_crlf
-        call    print_text
+        call    emit_text
         jmp     stop_run
 
 msg_divide:     db      "loader: divide error at ", 0
@@ -534,7 +530,7 @@ msg_opcode:     db      "loader: invalid opcode at ", 0
 fault:
         push    cs
         pop     ds
-        call    print_text
+        call    emit_text
 stop_run:
         mov     al, 'F'
         call    emit_marker
@@ -542,83 +538,13 @@ end_run:
         mov     al, 'E'
         call    emit_marker
         mov     al, [cs:exit_code]
-        out     QEMU_EXIT_PORT, al
-        mov     dx, BOCHS_SHUTDOWN
-        mov     si, shutdown_word
-.shutdown:
-        mov     al, [cs:si]
-        test    al, al
-        jz      .halt
-        out     dx, al
-        inc     si
-        jmp     .shutdown
-.halt:
-        cli
-        hlt
-        jmp     .halt
-
-shutdown_word:  db      "Shutdown", 0
+        jmp     power_off
 
 ; ---------------------------------------------------------------------------
-; The debug port stream.
+; The debug port stream (emit_marker, emit_byte, emit_text, emit_hex_word,
+; emit_hex_byte) and the power-off.
 ; ---------------------------------------------------------------------------
-; AL = marker letter: ESC, then the letter.
-emit_marker:
-        push    ax
-        mov     al, ESC
-        out     DEBUG_PORT, al
-        pop     ax
-        out     DEBUG_PORT, al
-        ret
-
-; AL = one byte of the current stream.
-emit_byte:
-        cmp     al, ESC
-        jne     .plain
-        out     DEBUG_PORT, al
-.plain:
-        out     DEBUG_PORT, al
-        ret
-
-; DS:SI = zero-ended text of the loader's own.
-print_text:
-        push    ax
-        push    si
-        mov     al, 'L'
-        call    emit_marker
-.next:
-        lodsb
-        test    al, al
-        jz      .done
-        call    emit_byte
-        jmp     .next
-.done:
-        pop     si
-        pop     ax
-        ret
-
-print_hex_word:
-        push    ax
-        mov     al, ah
-        call    print_hex_byte
-        pop     ax
-print_hex_byte:
-        push    ax
-        shr     al, 4
-        call    .digit
-        pop     ax
-        push    ax
-        and     al, 0Fh
-        call    .digit
-        pop     ax
-        ret
-.digit:
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .out
-        add     al, 'A' - '0' - 10
-.out:
-        jmp     emit_byte
+%include "debug_port.inc"
 
 ; One line of what the machine shows, for the host to check:
 ;   <label> a20=on|off port92=HH keys=N tick=HHHHHHHH midnight=HH [kbc-cmd=HH kbc-out=HH]
@@ -629,21 +555,21 @@ print_state:
         push    ds
         xor     ax, ax
         mov     ds, ax
-        call    print_text
+        call    emit_text
         mov     si, msg_wrap
-        call    print_text
+        call    emit_text
         call    line_on
         mov     si, msg_on
         jnz     .wrap
         mov     si, msg_off
 .wrap:
-        call    print_text
+        call    emit_text
         mov     si, msg_port92
-        call    print_text
+        call    emit_text
         in      al, 92h
-        call    print_hex_byte
+        call    emit_hex_byte
         mov     si, msg_keys
-        call    print_text
+        call    emit_text
         mov     ax, [BDA_KBD_TAIL]
         sub     ax, [BDA_KBD_HEAD]
         jns     .keys
@@ -653,31 +579,31 @@ print_state:
         add     al, '0'
         call    emit_byte
         mov     si, msg_tick
-        call    print_text
+        call    emit_text
         mov     ax, [BDA_TICKS + 2]
-        call    print_hex_word
+        call    emit_hex_word
         mov     ax, [BDA_TICKS]
-        call    print_hex_word
+        call    emit_hex_word
         mov     si, msg_midnight
-        call    print_text
+        call    emit_text
         mov     al, [BDA_MIDNIGHT]
-        call    print_hex_byte
+        call    emit_hex_byte
         cmp     byte [cs:print_kbc], 0
         je      .done
         cli
         mov     si, msg_kbc_cmd
-        call    print_text
+        call    emit_text
         mov     al, 20h
         call    kbc_query
-        call    print_hex_byte
+        call    emit_hex_byte
         mov     si, msg_kbc_out
-        call    print_text
+        call    emit_text
         mov     al, 0D0h
         call    kbc_query
-        call    print_hex_byte
+        call    emit_hex_byte
 .done:
         mov     si, msg_crlf
-        call    print_text
+        call    emit_text
         mov     byte [cs:print_kbc], 1  ; the next state line is the last
         pop     ds
         ret
@@ -696,42 +622,7 @@ msg_kbc_out:    db      " kbc-out=", 0
 ; ---------------------------------------------------------------------------
 ; A20: the wrap test and the two gates.
 ; ---------------------------------------------------------------------------
-; ZF clear when the line is on: a byte written at 0000:04F0 does not show at
-; FFFF:0500 (0x1004F0), or the byte put back there does not either. Keeps
-; every register; the byte is put back.
-line_on:
-        push    ds
-        push    es
-        push    ax
-        pushf
-        cli
-        xor     ax, ax
-        mov     ds, ax
-        dec     ax
-        mov     es, ax                  ; FFFF
-        mov     al, [SCRATCH]
-        mov     ah, al
-        not     al
-        mov     [SCRATCH], al
-        cmp     al, [es:SCRATCH + 10h]
-        mov     [SCRATCH], ah
-        jne     .on
-        cmp     ah, [es:SCRATCH + 10h]
-        je      .off
-.on:
-        popf
-        pop     ax
-        pop     es
-        pop     ds
-        or      sp, sp                  ; ZF clear: on (SP is never 0 here)
-        ret
-.off:
-        popf
-        pop     ax
-        pop     es
-        pop     ds
-        cmp     sp, sp                  ; ZF set: off
-        ret
+%include "wrap_test.inc"
 
 ; AL = 1 on, 0 off. Port 92h bit 1, every other bit as read, the reset bit 0
 ; never written as 1.

@@ -128,13 +128,12 @@ ShellRun DecodeStream(const std::string& stream, bool stalled) {
 
 Result Run(const Request& request) {
   Result result;
-  char dir_template[] = "/tmp/a20freedos.XXXXXX";
-  const char* made = mkdtemp(dir_template);
-  if (made == nullptr) {
+  boot::RunFolder folder("a20freedos");
+  if (folder.path().empty()) {
     result.error = "cannot make a temporary folder";
     return result;
   }
-  const fs::path dir(made);
+  const fs::path dir(folder.path());
   const fs::path image = dir / "freedos.img";
   std::string config = request.config_sys;
   if (!config.empty() && config.back() != '\n') config += '\n';
@@ -168,8 +167,6 @@ Result Run(const Request& request) {
     if (!result.boot.error.empty()) result.error = result.boot.error;
     result.shell = DecodeStream(result.boot.stream, result.boot.stalled);
   }
-  std::error_code ignored;
-  if (std::getenv("A20_BOOT_KEEP") == nullptr) fs::remove_all(dir, ignored);
   return result;
 }
 

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "boards.h"
 #include "boot_machine.h"
 #include "cells.h"
 #include "description.h"
@@ -60,20 +61,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The board each emulator is, as the simulated PC is wired (see
-// tests/peer/boot/boot_peer_test.cpp): QEMU's two gates follow the one
-// written last and SeaBIOS's 2402h answers port 92h's bit; Bochs has one
-// latch behind both.
+// The board each emulator is, as the simulated PC is wired (boards.h), with
+// A20 on as the BIOS leaves it.
 struct Board {
   const char* machine;
   const char* board;
 };
 
 const Board kBoards[] = {
-    {"qemu-pc", "--a20-gates=last-write --a20=on --port92-value=02 --bios-a20-status=port92"},
-    {"qemu-isapc", "--a20-gates=last-write --a20=on --port92-value=02 --bios-a20-status=port92"},
-    {"qemu-q35", "--a20-gates=last-write --a20=on --port92-value=02 --bios-a20-status=port92"},
-    {"bochs", "--a20-gates=one-latch --a20=on --port92-value=02"},
+    {"qemu-pc", boot::kQemuBoardOn},
+    {"qemu-isapc", boot::kQemuBoardOn},
+    {"qemu-q35", boot::kQemuBoardOn},
+    {"bochs", boot::kBochsBoardOn},
 };
 
 // A FreeDOS configuration: CONFIG.SYS and the simulated PC's options for the

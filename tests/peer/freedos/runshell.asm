@@ -34,11 +34,7 @@
         cpu     8086
         org     100h
 
-ESC             equ     1Bh
-DEBUG_PORT      equ     0E9h
-QEMU_EXIT_PORT  equ     0F4h
-BOCHS_SHUTDOWN  equ     8900h
-SCRATCH         equ     04F0h           ; inter-application area: the wrap test
+; ESC, DEBUG_PORT, QEMU_EXIT_PORT, BOCHS_SHUTDOWN: boot/debug_port.inc.
 LIST_ROOM       equ     4096
 COPY_ROOM       equ     512
 ; A program that has not returned after this many timer ticks (about 40 s)
@@ -217,6 +213,10 @@ run_program:
 .ran:
         ; The machine as the program left it, before DOS is called again.
         call    line_on
+        mov     al, 0
+        jz      .line
+        inc     ax
+.line:
         mov     [state_line], al
         in      al, 92h
         mov     [state_port92], al
@@ -240,7 +240,7 @@ run_program:
         mov     si, msg_exec
         call    emit_text
         mov     al, [exec_error]
-        call    emit_hex
+        call    emit_hex_byte
         ret
 .report:
         mov     ah, 4Dh
@@ -310,22 +310,10 @@ copy_file:
 finish:
         mov     al, 'E'
         call    emit_marker
-power_off:
+; QEMU ends with status 21h (10h * 2 + 1): the shell's own end.
+power_off_shell:
         mov     al, 10h
-        out     QEMU_EXIT_PORT, al
-        mov     dx, BOCHS_SHUTDOWN
-        mov     si, shutdown_word
-.shutdown:
-        mov     al, [cs:si]
-        test    al, al
-        jz      .halt
-        out     dx, al
-        inc     si
-        jmp     .shutdown
-.halt:
-        cli
-        hlt
-        jmp     .halt
+        jmp     power_off
 
 ; ---------------------------------------------------------------------------
 ; The time limit: INT 08h counts ticks while a program runs; at the limit
@@ -361,88 +349,15 @@ timer:
         call    emit_marker
         mov     al, 'E'
         call    emit_marker
-        jmp     power_off
+        jmp     power_off_shell
 
 ; ---------------------------------------------------------------------------
-; The wrap test: AL = 1 when a byte written at 0000:04F0 does not show at
-; FFFF:0500 (0x1004F0), or the byte put back there does not either (A20
-; on); 0 when both show (the memory wraps). Nothing above 1 MB is written.
+; The wrap test (line_on: ZF clear when the memory does not wrap at 1 MB),
+; the stream (emit_marker, emit_byte, emit_text, emit_hex_byte) and the
+; power-off (power_off: AL = the code for QEMU), as the boot loader has them.
 ; ---------------------------------------------------------------------------
-line_on:
-        push    ds
-        push    es
-        pushf
-        cli
-        xor     ax, ax
-        mov     ds, ax
-        dec     ax
-        mov     es, ax                  ; FFFF
-        mov     al, [SCRATCH]
-        mov     ah, al
-        not     al
-        mov     [SCRATCH], al
-        cmp     al, [es:SCRATCH + 10h]
-        mov     [SCRATCH], ah
-        mov     al, 1
-        jne     .done
-        cmp     ah, [es:SCRATCH + 10h]
-        jne     .done
-        mov     al, 0
-.done:
-        popf
-        pop     es
-        pop     ds
-        ret
-
-; ---------------------------------------------------------------------------
-; The stream
-; ---------------------------------------------------------------------------
-; AL = mark letter: ESC and the letter.
-emit_marker:
-        push    ax
-        mov     al, ESC
-        out     DEBUG_PORT, al
-        pop     ax
-        out     DEBUG_PORT, al
-        ret
-
-; AL = a byte of the current stream (an ESC goes out twice).
-emit_byte:
-        out     DEBUG_PORT, al
-        cmp     al, ESC
-        jne     .done
-        out     DEBUG_PORT, al
-.done:
-        ret
-
-; SI = zero-ended text of the shell's own.
-emit_text:
-        mov     al, 'L'
-        call    emit_marker
-.next:
-        lodsb
-        test    al, al
-        jz      .done
-        call    emit_byte
-        jmp     .next
-.done:
-        ret
-
-; AL as two hex digits.
-emit_hex:
-        push    ax
-        mov     cl, 4
-        shr     al, cl
-        call    .digit
-        pop     ax
-        and     al, 0Fh
-.digit:
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .out
-        add     al, 'A' - '0' - 10
-.out:
-        jmp     emit_byte
+%include "wrap_test.inc"
+%include "debug_port.inc"
 
 ; ---------------------------------------------------------------------------
 ; Data
@@ -450,7 +365,6 @@ emit_hex:
 list_name:      db      "A:\RUNLIST.TXT", 0
 out_name:       db      "A:\OUT.TMP", 0
 err_name:       db      "A:\ERR.TMP", 0
-shutdown_word:  db      "Shutdown", 0
 msg_no_list:    db      "runshell: cannot read A:\RUNLIST.TXT", 0
 msg_create:     db      "runshell: cannot create the output files", 0
 msg_exec:       db      "runshell: the program did not start, DOS error ", 0
