@@ -12,6 +12,10 @@ include_guard(GLOBAL)
 get_filename_component(A20_DOS_LIB_DIR "${CMAKE_CURRENT_LIST_DIR}/../lib" ABSOLUTE)
 set(A20_DOS_OUTPUT_DIR "${CMAKE_BINARY_DIR}/dos")
 set(A20_DOS_STACK_SIZE 4096 CACHE STRING "Default stack of a DOS program, in bytes")
+# What the start-up of a program built for the 80386 says on standard error
+# (before exit code 1) on an older processor; the host build's start-up of
+# the same program says it too (tools/programs.cpp, from program_list.h).
+set(A20_DOS_OLD_PROCESSOR_TEXT "This program needs an 80386 or later processor.")
 
 # Adds the rule that compiles one source of a DOS program:
 #
@@ -85,7 +89,8 @@ endmacro()
 # target_dos_programs), and with what the host build takes from it
 # (CMakeLists.txt, the program table and the program logic): its entry
 # function (A20_ENTRY) and its own sources as absolute paths (A20_SOURCES),
-# without the DOS provider.
+# without the DOS provider; add_dos16_program adds the processor it needs
+# (A20_CPU: 8086 or 386).
 function(_a20_dos_program_target NAME ENTRY EXE LIST)
   add_custom_target(dos_${NAME} ALL DEPENDS "${EXE}")
   set(sources)

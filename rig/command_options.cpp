@@ -17,6 +17,7 @@ constexpr uint64_t kInstructionMaxNs = sim::kTickPeriodNs;
 
 std::vector<RigCommandOption> MakeRows() {
   const RigOptions defaults;
+  const std::string instruction_range = "from 0 to " + std::to_string(kInstructionMaxNs);
   return {
       {{"--count", "",
         "(rig only) report the instructions executed, split into the program, the driver "
@@ -38,11 +39,12 @@ std::vector<RigCommandOption> MakeRows() {
        }},
       {{"--instruction-ns", "N",
         "(rig only) virtual time per instruction (default " +
-            std::to_string(defaults.instruction_ns) + "), from 0 to " +
-            std::to_string(kInstructionMaxNs) + " (one tick of the BIOS clock)"},
+            std::to_string(defaults.instruction_ns) + "), " + instruction_range +
+            " (one tick of the BIOS clock)"},
        [](RigCommandOptions& options, Value v) {
          return sim::ParseDecimal(v, kInstructionMaxNs, &options.run.instruction_ns);
-       }},
+       },
+       instruction_range},
   };
 }
 

@@ -23,6 +23,9 @@ struct RigCommandOption {
   sim::OptionHelp text;  // values empty: a flag
   // Takes the value after "=" (empty for a flag); false for one it cannot.
   std::function<bool(RigCommandOptions& options, const std::string& value)> apply;
+  // The values a bounded number may take ("from 0 to 54925493"), said with
+  // a value it refuses; empty for the others.
+  std::string range = "";
 };
 
 const std::vector<RigCommandOption>& RigCommandOptionRows();

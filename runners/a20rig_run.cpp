@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   spec.own_options_title = "rig options";
   for (const rig::RigCommandOption& row : rig::RigCommandOptionRows()) {
     spec.own_options.push_back(
-        {row.text, [&options, &row](const std::string& value) { return row.apply(options, value); }});
+        {row.text, [&options, &row](const std::string& value) { return row.apply(options, value); },
+         row.range});
   }
   // A name is a program's, as in the host build; a path is any .EXE.
   spec.find = [&](const runner::RunCommand& command, std::string* error) {

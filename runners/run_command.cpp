@@ -38,6 +38,7 @@ Parsed Parse(int argc, char** argv, const std::vector<RunOption>& options,
     bool flag = row->text.values.empty();
     if (flag != (equals == std::string::npos) || !row->apply(value)) {
       *error = "bad option: " + option;
+      if (!flag && !row->range.empty()) *error += " (" + row->range + ")";
       return Parsed::Error;
     }
   }

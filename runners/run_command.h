@@ -28,6 +28,9 @@ struct RunOption {
   sim::OptionHelp text;  // values empty: a flag, given without "="
   // Takes the value after "=" (empty for a flag); false for one it cannot.
   std::function<bool(const std::string& value)> apply;
+  // The values a bounded number may take ("from 0 to 54925493"), said after
+  // a value it refuses; empty for the others.
+  std::string range = "";
 };
 
 // The options both commands take (--trace), setting that command line.

@@ -30,7 +30,7 @@
 #                                      own: a measured figure, which "check"
 #                                      holds against a fresh run like any other
 #
-#   .. quote lib/dos16/startup.asm     lines the page quotes from a source file
+#   .. quote cmake/DosProgram.cmake    lines the page quotes from a source file
 #   .. end                             (a message no sample can show): "check"
 #                                      fails when one is no longer in that file
 #

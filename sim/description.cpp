@@ -476,7 +476,8 @@ std::vector<MachineOption> XmsOptions() {
        }},
       {{"--xms-entry", "SEG:OFF",
         "the entry address 4310h gives in ES:BX; a driver can be only where DOS loads "
-        "drivers and resident code, from 0050:0000 up to the program's PSP, above the "
+        "drivers and resident code, from 0050:0000 up to the program's memory control "
+        "block (the paragraph below its PSP), above the "
         "program's block (its PSP and the memory its .EXE's header asks for; all of "
         "conventional memory where no .EXE says) up to 640 KiB, or in upper memory "
         "(C000:0000-EFFF:000F), its first 3 bytes included; a far call to an entry "
@@ -601,7 +602,9 @@ std::vector<MachineOption> ProcessorOptions() {
              {{"386", Cpu::I80386}, {"286", Cpu::I80286}, {"8086", Cpu::I8086}},
              "the processor (default {}): 286, FLAGS bits 12-15 clear in real mode; 8086, "
              "FLAGS bits 12-15 always set and no A20 line at all (20 address lines: "
-             "FFFF:0010 is 0000:0000, whatever the gates do)"),
+             "FFFF:0010 is 0000:0000, whatever the gates do); on either, a program built for "
+             "the 80386 says on standard error that it needs one and ends with exit code 1, "
+             "as its start-up does there, in both builds"),
       Choice("--cpu-v86", In(&Pc::processor, &Processor::v86), {{"no", false}, {"yes", true}},
              "whether SMSW shows the PE bit, as in virtual 8086 mode under a memory "
              "manager (default {}; an 8086 has no SMSW)"),

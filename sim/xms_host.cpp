@@ -17,6 +17,7 @@ void LoadInterruptFlag(Pc& pc, bool enabled) {
 }
 
 constexpr uint32_t kBiosDataEnd = 0x500;
+constexpr uint32_t kParagraphBytes = 16;
 constexpr uint32_t kConventionalEnd = 0xA0000;
 constexpr uint32_t kUpperMemoryBegin = 0xC0000;
 constexpr uint32_t kBiosRomBegin = 0xF0000;
@@ -38,10 +39,13 @@ uint32_t ProgramEnd(const Pc& pc) {
 // program (DOS loads them first), in conventional memory above its block
 // (resident code loaded before it, which DOS placed higher, or the free
 // memory DOS loads into the first block that fits) and in upper memory.
+// The paragraph right below the PSP is DOS's memory control block of the
+// program's block, no driver's code.
 const char* NoDriverRegion(const Pc& pc, uint32_t linear) {
   uint32_t psp = uint32_t(pc.psp_segment) * 16;
   if (linear < kBiosDataEnd) return "the interrupt vector table and the BIOS data area";
-  if (linear < psp) return nullptr;
+  if (linear < psp - kParagraphBytes) return nullptr;
+  if (linear < psp) return "the program's memory control block, the paragraph below its PSP";
   if (linear < ProgramEnd(pc)) return kProgramMemory;
   if (linear < kConventionalEnd) return nullptr;
   if (linear < kUpperMemoryBegin) return "video memory";
@@ -73,7 +77,7 @@ std::string XmsEntryFault(const Pc& pc, FarAddress entry) {
   if (at == nullptr && end == nullptr) return "";
   std::string why = at != nullptr ? "in " + RegionText(pc, at)
                                   : "its code would run into " + RegionText(pc, end);
-  char text[160];
+  char text[192];
   std::snprintf(text, sizeof text, "far call to %04X:%04X, where no XMS driver can be: %s",
                 entry.segment, entry.offset, why.c_str());
   return text;

@@ -8,7 +8,7 @@
 
 struct Program {
   const char* name;   // "TALMORE"
-  void (*entry)();
+  void (*entry)();  // its start-up's check of the processor, then main
 };
 
 // The program of that DOS name, in any case, with or without ".EXE"; null

@@ -90,7 +90,7 @@ old_processor:
         int     21h
 
 old_message:
-        db      "This program needs an 80386 or later processor.", 13, 10
+        db      A20_DOS16_OLD_PROCESSOR_TEXT, 13, 10    ; cmake/DosProgram.cmake
 old_message_end:
 
         cpu     386

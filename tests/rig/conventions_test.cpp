@@ -282,10 +282,11 @@ TEST(RigCommand, ProgramPathMustBeAnExeSizedRegularFile) {
 }
 
 // Where a driver's entry can be, around the program's block (its PSP to the
-// end of the memory its .EXE's header asks for, here DORVANT's): not in it,
-// its 3 bytes of code included, and right above it, in the free
-// conventional memory up to 640 KiB. Both run commands take the block from
-// the .EXE and say the same.
+// end of the memory its .EXE's header asks for, here DORVANT's): not in it
+// nor in DOS's memory control block, the paragraph right below the PSP, its
+// 3 bytes of code included; below that, and right above the block in the
+// free conventional memory up to 640 KiB. Both run commands take the block
+// from the .EXE and say the same.
 TEST(RigCommand, XmsEntryBesideTheProgramsBlock) {
   uint32_t paragraphs = 0;
   std::string error;
@@ -297,8 +298,11 @@ TEST(RigCommand, XmsEntryBesideTheProgramsBlock) {
     uint32_t linear;  // of the entry
     const char* fault;  // what the far call meets, or null: the driver answers
   } const cases[] = {
-      {0x0FFFD, nullptr},                        // below the PSP, its code too
-      {0x0FFFE, "its code would run into the program's memory "},
+      {0x0FFED, nullptr},  // below the memory control block, its code too
+      {0x0FFEE, "its code would run into the program's memory control block"},
+      {0x0FFF0, "in the program's memory control block"},
+      {0x0FFFD, "in the program's memory control block"},
+      {0x0FFFF, "in the program's memory control block"},
       {0x10000, "in the program's memory "},     // the PSP
       {end - 16, "in the program's memory "},    // the block's last paragraph
       {end - 1, "in the program's memory "},
@@ -329,7 +333,10 @@ TEST(RigCommand, XmsEntryBesideTheProgramsBlock) {
     std::string expected = std::string("a20sim-run: machine fault: far call to ") + entry +
                            ", where no XMS driver can be: " + c.fault;
     EXPECT_EQ(LastLine(host.out).rfind(expected, 0), 0u) << host.out;
-    if (std::string(c.fault).find("program's memory") != std::string::npos) {
+    const std::string fault = c.fault;
+    const std::string memory = "program's memory ";  // then the block's bounds
+    if (fault.size() >= memory.size() &&
+        fault.compare(fault.size() - memory.size(), memory.size(), memory) == 0) {
       EXPECT_NE(LastLine(host.out).find(block), std::string::npos) << host.out;
     }
   }
@@ -361,7 +368,7 @@ TEST(RigCommand, RunnerStatusesSayWhoseTheyAre) {
       // a dearer one, up to 2^64 where the clock would wrap, is refused.
       {std::string(A20_RIG_RUN) + " --instruction-ns=54925493 TALMORE", 0, nullptr},
       {std::string(A20_RIG_RUN) + " --instruction-ns=54925494 TALMORE", 2,
-       "a20rig-run: usage error: bad option: --instruction-ns=54925494"},
+       "a20rig-run: usage error: bad option: --instruction-ns=54925494 (from 0 to 54925493)"},
       {std::string(A20_RIG_RUN) + " --instruction-ns=1000000000000000 TALMORE", 2,
        "a20rig-run: usage error: bad option: --instruction-ns=1000000000000000"},
       {std::string(A20_RIG_RUN) + " --instruction-ns=18446744073709551615 TALMORE", 2,

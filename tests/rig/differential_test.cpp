@@ -80,8 +80,9 @@ const Row kRows[] = {
     // Where the XMS entry can be: one rule in both builds, the same fault at
     // the first far call where no driver can be. Below the program and in
     // upper memory a driver can be; everywhere else not, its last code byte
-    // included.
+    // included, nor in the memory control block right below the PSP.
     {"DORVANT", "--xms-entry=0050:0000", {}},
+    {"DORVANT", "--xms-entry=0FFE:000D", {}},
     {"DORVANT", "--xms-entry=0FFF:000D", {}},
     {"DORVANT", "--xms-entry=EFFF:000D", {}},
     {"DORVANT", "--xms-entry=0000:0400", {}},
@@ -199,6 +200,15 @@ const Row kRows[] = {
     {"A20SCAN", "--kbc-keys=answers --a20=on", {"/I"}},
     {"TALMORE", "--cpu=8086 --kbc=absent --port92=absent", {"E"}},
     {"KESTRIN", "--cpu=8086 --kbc=absent --port92=absent", {"E"}},
+    // The programs built for the 80386 end at their start-up's processor
+    // check on an older one; under a V86 task's PE bit they run.
+    {"DORVANT", "--cpu=8086", {}},
+    {"DORVANT", "--cpu=286", {"E"}},
+    {"DORVANT", "--cpu=286 --cpu-v86=yes", {}},
+    {"BELMIRO", "--cpu=8086", {}},
+    {"BELMIRO", "--cpu=286", {}},
+    {"VARNOSK", "--cpu=8086", {}},
+    {"VARNOSK", "--cpu=286", {"/R"}},
     // FreeDOS's pieces on a board wired as QEMU's: HimemX "always on" (the
     // line on at load) and with its 8042 and port 92h routines, the kernel
     // in the HMA with its retry (endless when the driver cannot switch),
@@ -315,10 +325,13 @@ TEST_P(Differential, RigAndHostBuildAgree) {
     EXPECT_EQ(rig.pc.clock.now_ns, host.clock.now_ns);
   }
   // TALMORE, KESTRIN and A20SCAN are 8086 code: not one instruction an
-  // 8086 lacks runs on any row. The 386 programs' count shows that the rig
-  // sees them.
+  // 8086 lacks runs on any row, nor in the 386 programs' start-up before
+  // it has found an older processor. Elsewhere the 386 programs' count
+  // shows that the rig sees them.
+  const bool older_processor = host_result.exit_code == 1 &&
+                               host.console.err.bytes.find("80386") != std::string::npos;
   if (std::string(row.program) == "TALMORE" || std::string(row.program) == "KESTRIN" ||
-      std::string(row.program) == "A20SCAN") {
+      std::string(row.program) == "A20SCAN" || older_processor) {
     EXPECT_EQ(rig.result.counts.beyond_8086, 0u);
   } else {
     EXPECT_GT(rig.result.counts.beyond_8086, 0u);
