@@ -369,8 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Memory that never wraps where the last write sets the line: every
 // method's switch off shows nothing, and the way back's last write leaves
-// the gate line off, which the memory cannot show; the closing line claims
-// nothing about it (the machine is not as it came, and cannot be seen so).
+// the gate line off, which the memory cannot show; neither the method lines
+// (no gate bit named as holding the line) nor the closing line claim
+// anything about it (the machine is not as it came, and cannot be seen so).
 TEST(A20Scan, MemoryThatNeverWrapsClaimsNothingOfTheGates) {
   const char machine[] =
       "--a20-gates=last-write --a20-wrap=never --a20=on --kbc-d1=ignore --xms=absent";
@@ -378,8 +379,7 @@ TEST(A20Scan, MemoryThatNeverWrapsClaimsNothingOfTheGates) {
   RunOnMachine(run, machine, "A20SCAN", {});
   EXPECT_EQ(run.out(), std::string(kNoDriver) +
                            Sources(nullptr, kOn, kOn, kOff, kOn, kBothGates) +
-                           Methods(true, std::string(kNoEffectOff) + kHeldByKbc, kNoEffectOff,
-                                   std::string(kNoEffectOff) + kHeldByKbc,
+                           Methods(true, kNoEffectOff, kNoEffectOff, kNoEffectOff,
                                    "not supported (no XMS driver)") +
                            ClosingUnwrapped(false));
   EXPECT_EQ(run.result.exit_code, 0xC0);

@@ -233,6 +233,20 @@ void ExpectTrueClosingLines(const std::string& out, const sim::Pc& before, const
   if (Has(out, "    A20 stays on: the driver still counts other local enables\r\n")) {
     EXPECT_GE(before.xms.local_enables, 1u) << out;
   }
+  // A gate bit named as holding the line was set on entry, and only memory
+  // that wraps can have shown that it holds anything.
+  struct Holder {
+    const char* words;
+    bool entry;
+  };
+  const Holder holders[] = {{"    A20 stays on, with the 8042's", KbcBit(before)},
+                            {"    A20 stays on, with port 92h's", Port92Bit(before)},
+                            {"and port 92h's bits set", Port92Bit(before)}};
+  for (const Holder& holder : holders) {
+    if (!Has(out, holder.words)) continue;
+    EXPECT_TRUE(holder.entry) << holder.words << ": bit not set on entry\n" << out;
+    EXPECT_TRUE(before.board.wraps) << holder.words << ": the memory could not show it\n" << out;
+  }
   if (Has(out, "    A20 stays on: the driver's local enable moves no gate\r\n")) {
     EXPECT_TRUE(before.xms.gate == sim::XmsGate::None ||
                 (before.xms.enable_gate == sim::XmsEnableGate::First &&
@@ -356,6 +370,10 @@ const Machine kMachines[] = {
      "--a20-gates=last-write --a20-wrap=never --a20=on --kbc-d1=ignore --xms=absent", false},
     {"NeverWrapsWithDriver", "--a20-gates=last-write --a20-wrap=never --a20=on --kbc-d1=ignore",
      false},
+    {"NeverWrapsBothBitsSet", "--a20-wrap=never --a20=on --port92-value=02", false},
+    {"NeverWrapsDriverOnPort92", "--a20-wrap=never --a20=on --xms-gate=port92 --port92-value=02",
+     false},
+    {"NeverWrapsKbcBitSet", "--a20-wrap=never --a20=on", false},
 };
 
 bool BuildsMachine(sim::Pc& pc, const Machine& machine) {
@@ -401,6 +419,45 @@ INSTANTIATE_TEST_SUITE_P(Machines, A20ScanClosing, ::testing::ValuesIn(kMachines
                          [](const ::testing::TestParamInfo<Machine>& row) {
                            return std::string(row.param.name);
                          });
+
+// Where the memory wraps, a bit that holds the line is named: switched off
+// too, it let the memory wrap (the rows above where it never wraps name
+// none). Both builds.
+TEST(A20ScanHeldBy, NamedWhereTheMemoryShowedIt) {
+  struct Case {
+    const char* machine;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"--a20=on",
+       "  BIOS (2401h/2400h): no effect (off: none of 1000)\r\n"
+       "    A20 stays on, with the 8042's bit set\r\n"},
+      {"--a20=on --port92-value=02",
+       "  8042 (D1h):         no effect (off: none of 1000)\r\n"
+       "    A20 stays on, with port 92h's bit set\r\n"},
+      {"--a20=on --port92-value=02",
+       "  Port 92h (bit 1):   no effect (off: none of 1000)\r\n"
+       "    A20 stays on, with the 8042's bit set\r\n"},
+      {"--port92-value=02 --xms-gate=none",
+       "  8042 (D1h):         no effect (off: none of 1000)\r\n"
+       "    A20 stays on, with port 92h's bit set\r\n"},
+  };
+  const Program* program = FindProgram("A20SCAN");
+  ASSERT_NE(program, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    sim::Pc pc;
+    std::string error;
+    ASSERT_TRUE(sim::BuildMachine(pc, c.machine, &error)) << error;
+    sim::SetCommandLine(pc, {});
+    sim::RunProgram(pc, program->entry);
+    EXPECT_TRUE(Has(pc.console.out.bytes, c.lines)) << pc.console.out.bytes;
+    rig::RigRun run;
+    ASSERT_TRUE(rig::RunExe(run, c.machine, rig::ExePath(A20_RIG_DOS_DIR, "A20SCAN"), {}))
+        << run.error;
+    EXPECT_TRUE(Has(run.out(), c.lines)) << run.out();
+  }
+}
 
 // DOS loaded high: its own local enable at the start, and another at any
 // call that found the line off.

@@ -103,6 +103,29 @@ uint8_t GatesHolding(uint8_t own_gate, const Sources& sources) {
   return set == (kHeldByKbc | kHeldByPort92) ? uint8_t(0) : set;
 }
 
+// A gate bit that reads set names what holds the line only where the
+// memory can show it: that gate switched off too, behind the method's back,
+// must make the memory wrap; the bit is then set again. Memory that never
+// wraps, or a bit that holds nothing, keeps the line on: then no reason is
+// given. An 8042 bit that could not be read is never in `held_by`, so never
+// written here.
+uint8_t HoldersSeen(uint8_t held_by) {
+  if (held_by == 0 || held_by >= kHeldByDriver) return held_by;
+  bool kbc = (held_by & kHeldByKbc) != 0;
+  bool port92 = (held_by & kHeldByPort92) != 0;
+  if (kbc) KbcSwitch(false);
+  if (port92) Port92SetA20(false);
+  Direction check = {false, Step::NotRun, 0, 0};
+  Confirm(false, check);
+  bool wrapped = check.step == Step::Settled;
+  if (kbc) KbcSwitch(true);
+  if (port92) Port92SetA20(true);
+  if (!wrapped) return 0;
+  // The line is on again before anything else tests the memory.
+  Confirm(true, check);
+  return held_by;
+}
+
 // The outcome from the two directions. A direction away that never showed
 // leaves the way back untested: the line never left.
 void Judge(MethodResult& result) {
@@ -123,7 +146,7 @@ void AwayAndBack(bool (*switch_line)(bool on, Direction& direction), uint8_t own
                  const Sources& sources, MethodResult& result) {
   Confirm(result.away.on, result.away);
   if (result.away.step == Step::NoChange && !result.away.on) {
-    result.held_by = GatesHolding(own_gate, sources);
+    result.held_by = HoldersSeen(GatesHolding(own_gate, sources));
   }
   if (switch_line(result.back.on, result.back)) Confirm(result.back.on, result.back);
   Judge(result);
@@ -243,7 +266,7 @@ bool XmsAwayFromOn(const Sources& sources, Direction& away, bool& extra, uint8_t
   if (!XmsSwitch(false, away)) {
     // "A20 still enabled" (94h): the count is at none, another gate holds
     // the line.
-    if (away.code == kXmsA20StillEnabled) held_by = GatesHolding(0, sources);
+    if (away.code == kXmsA20StillEnabled) held_by = HoldersSeen(GatesHolding(0, sources));
     return false;
   }
   if (!DriverSaysOn()) return true;
@@ -251,8 +274,10 @@ bool XmsAwayFromOn(const Sources& sources, Direction& away, bool& extra, uint8_t
     case DriverHold::Count:
       break;
     case DriverHold::Gates:
-    case DriverHold::Unknown:
       held_by = GatesHolding(0, sources);
+      return true;
+    case DriverHold::Unknown:
+      held_by = HoldersSeen(GatesHolding(0, sources));
       return true;
     case DriverHold::NoSwitch:
       held_by = kHeldNoSwitch;
@@ -271,7 +296,7 @@ bool XmsAwayFromOn(const Sources& sources, Direction& away, bool& extra, uint8_t
   // gate holds the line; any other error was a refusal: nothing was
   // cancelled.
   extra = away.code == kXmsA20StillEnabled;
-  if (extra) held_by = GatesHolding(0, sources);
+  if (extra) held_by = HoldersSeen(GatesHolding(0, sources));
   return false;
 }
 
